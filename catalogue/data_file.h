@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+
+namespace catalogue {
+
+class Table;
+
+// Loads a data file into the table. The file is opened for reading only, so a read-only file
+// loads. For record r (counting from 1) the row count is set to r + 1 and row r filled, so a
+// file of k >= 1 records leaves rows 1..k and row count k + 1; a file with no records changes
+// nothing. Throws Error:
+//   the open failing: the FileErrorMessage of its errno ("File not found", "Invalid filename",
+//     "File access denied", ...); the table is then untouched. A folder: "File access denied".
+//   a size that is not a multiple of 104: the k complete records are loaded, the row count is
+//     raised to k + 2 (row k + 1 not filled, holding what it held or empty) and then
+//     "Read beyond end of file". A file that shrinks while read fails the same way where the
+//     read comes back short.
+void Load(const std::filesystem::path& file, Table& table);
+
+// Writes every data row to the file as one record each, in table order. The former file is
+// never destroyed by a failure: all rows are converted first (the first bad price or
+// quantity in row order, column 3 before 4, throws "'<text>' is not a valid integer value"
+// before anything is touched), then a temporary file is written in the same folder, flushed
+// to disk and renamed over the target. An existing target keeps its permission bits (and,
+// where allowed, its owner); a symbolic link is written through. Throws Error:
+//   an empty name: "Invalid filename";
+//   an existing target that is a folder or that the user may not write: "File access denied";
+//   a failed create/write/flush: the FileErrorMessage of its errno ("Disk full" for no space
+//     or a file size limit, ...); the former file is then as it was and no temporary remains.
+// When the folder takes no new file but the existing target may be written, the target is
+// rewritten in place instead (a failure of that write can leave it damaged).
+// The table is never changed.
+void Save(const std::filesystem::path& file, const Table& table);
+
+} // namespace catalogue

@@ -1,0 +1,59 @@
+#include "catalogue/error.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace catalogue {
+
+std::string NotAnIntegerMessage(std::string_view text)
+{
+    std::string message;
+    message.reserve(text.size() + 32);
+    message += '\'';
+    message += text;
+    message += "' is not a valid integer value";
+    return message;
+}
+
+namespace {
+
+bool FolderExists(const std::filesystem::path& file)
+{
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::string FileErrorMessage(int errnum, const std::filesystem::path& file)
+{
+    switch (errnum) {
+    case ENOENT:
+        return std::string(FolderExists(file) ? "File not found" : InvalidFilenameMessage);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return std::string(InvalidFilenameMessage);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return std::string(AccessDeniedMessage);
+    case EMFILE:
+    case ENFILE:
+        return "Too many open files";
+    case ENOSPC:
+    case EFBIG:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return std::string(DiskFullMessage);
+    default:
+        return "I/O error " + std::to_string(errnum);
+    }
+}
+
+} // namespace catalogue

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "catalogue/table.h"
+
+namespace catalogue {
+
+inline constexpr std::size_t RecordSize = 104;
+inline constexpr std::size_t FieldTextCapacity = 30;
+
+// A text field of the record: a length byte and room for 30 characters.
+struct PhoneText
+{
+    std::uint8_t length = 0;
+    std::array<char, FieldTextCapacity> chars{};
+
+    // The counted characters; a length byte above 30 counts as 30.
+    std::string_view View() const;
+    // Keeps the first 30 characters of `text`; the bytes after them become zeros.
+    void Assign(std::string_view text);
+};
+
+// One entry of the data file, 104 bytes. Files are read and written through EncodeRecord and
+// DecodeRecord, never by copying this structure's memory, so the layout on disk does not
+// depend on the host.
+struct TPhone
+{
+    PhoneText Kind;
+    PhoneText Model;
+    PhoneText Maker;
+    std::array<std::uint8_t, 3> alignment{};
+    std::int32_t Price = 0;
+    std::int32_t Quantity = 0;
+};
+
+static_assert(sizeof(PhoneText) == 31);
+static_assert(sizeof(TPhone) == RecordSize);
+static_assert(offsetof(TPhone, Kind) == 0);
+static_assert(offsetof(TPhone, Model) == 31);
+static_assert(offsetof(TPhone, Maker) == 62);
+static_assert(offsetof(TPhone, Price) == 96);
+static_assert(offsetof(TPhone, Quantity) == 100);
+
+// The 104 bytes of the record: the three text fields as stored (unused character bytes and
+// the alignment bytes zero, whatever `phone` holds there), Price and Quantity little-endian.
+void EncodeRecord(const TPhone& phone, std::span<char, RecordSize> out);
+// Reads 104 bytes; the alignment bytes and the characters beyond a length byte are ignored
+// (left zero in the result), a length byte above 30 is read as 30.
+TPhone DecodeRecord(std::span<const char, RecordSize> in);
+
+// Row to record: columns 0..2 cut to 30 characters, columns 3 and 4 by the integer text rule,
+// column 3 first. Throws Error (NotAnIntegerMessage of the cell) for a bad price or quantity,
+// std::out_of_range for a row that does not exist.
+TPhone RowToRecord(const Table& table, int row);
+// Record to row: writes the row's five cells, the numbers as decimal text. The row must
+// exist (std::out_of_range otherwise).
+void RecordToRow(const TPhone& phone, Table& table, int row);
+
+// The five cell texts of a stored record, straight from its 104 bytes (what RecordToRow
+// writes).
+RowTexts RecordTexts(std::span<const char, RecordSize> in);
+
+} // namespace catalogue

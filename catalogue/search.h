@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "catalogue/table.h"
+
+namespace catalogue {
+
+struct Criterion
+{
+    bool on = false;
+    std::string text;
+};
+// Criteria 0..4 test Kind, Model, Maker, Price and Quantity.
+using Criteria = std::array<Criterion, ColumnCount>;
+
+// Shows in the table the records of `file` that meet every switched-on criterion. Texts are
+// compared whole with AnsiSameText (not trimmed, not cut to 30); numbers by value, the
+// criterion's text converted by the integer text rule when the first record reaches that test.
+// The m-th matching record sets the row count to m + 1 and fills row m, so k >= 1 matches leave
+// rows 1..k and row count k + 1; no match leaves the table as it was.
+// An empty name, a name with no file behind it, or a folder: does nothing. Throws Error:
+//   a numeric criterion that is not an integer, when a record first reaches it;
+//   opening or reading failing as in Load ("File access denied", "Read beyond end of file"
+//     for a short last record, ...); the rows already written stay.
+void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table);
+
+} // namespace catalogue
