@@ -82,6 +82,34 @@ TPhone DecodeRecord(std::span<const char, RecordSize> in)
     return phone;
 }
 
+void EncodeRow(const RowTexts& texts, std::span<char, RecordSize> out)
+{
+    char* p = out.data();
+    const auto putText = [](char* field, std::string_view text) {
+        const std::size_t kept = std::min(text.size(), FieldTextCapacity);
+        field[0] = static_cast<char>(kept);
+        std::memcpy(field + 1, text.data(), kept);
+        std::memset(field + 1 + kept, 0, FieldTextCapacity - kept);
+    };
+    putText(p + KindOffset, texts[0]);
+    putText(p + ModelOffset, texts[1]);
+    putText(p + MakerOffset, texts[2]);
+    std::memset(p + 93, 0, 3);
+    PutInt32(p + PriceOffset, StrToInt(texts[3]));
+    PutInt32(p + QuantityOffset, StrToInt(texts[4]));
+}
+
+std::string_view StoredText(std::span<const char, RecordSize> in, int column)
+{
+    static constexpr std::size_t offsets[3] = {KindOffset, ModelOffset, MakerOffset};
+    return FieldView(in.data() + offsets[column]);
+}
+
+std::int32_t StoredNumber(std::span<const char, RecordSize> in, int column)
+{
+    return GetInt32(in.data() + (column == 3 ? PriceOffset : QuantityOffset));
+}
+
 TPhone RowToRecord(const Table& table, int row)
 {
     const RowTexts& texts = table.RowAt(row);

@@ -54,6 +54,16 @@ void EncodeRecord(const TPhone& phone, std::span<char, RecordSize> out);
 // (left zero in the result), a length byte above 30 is read as 30.
 TPhone DecodeRecord(std::span<const char, RecordSize> in);
 
+// Encodes row `row` of the table straight into 104 bytes, as EncodeRecord(RowToRecord(...))
+// would, with the same errors; `out` is unspecified after a throw.
+void EncodeRow(const RowTexts& texts, std::span<char, RecordSize> out);
+
+// Text field `column` (0..2) of a stored record, as many characters as its length byte counts
+// (at most 30).
+std::string_view StoredText(std::span<const char, RecordSize> in, int column);
+// Number field `column` (3 or 4) of a stored record.
+std::int32_t StoredNumber(std::span<const char, RecordSize> in, int column);
+
 // Row to record: columns 0..2 cut to 30 characters, columns 3 and 4 by the integer text rule,
 // column 3 first. Throws Error (NotAnIntegerMessage of the cell) for a bad price or quantity,
 // std::out_of_range for a row that does not exist.

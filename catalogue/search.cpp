@@ -1,12 +1,79 @@
 #include "catalogue/search.h"
 
-#include <stdexcept>
+#include <optional>
+
+#include <sys/stat.h>
+
+#include "catalogue/error.h"
+#include "catalogue/integer_text.h"
+#include "catalogue/record.h"
+#include "catalogue/record_reader.h"
+#include "catalogue/same_text.h"
 
 namespace catalogue {
 
-void Search(const std::filesystem::path&, const Criteria&, Table&)
+namespace {
+
+bool IsExistingFile(const std::filesystem::path& file)
 {
-    throw std::logic_error("catalogue::Search is not built yet");
+    struct stat st {};
+    return !file.empty() && ::stat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table)
+{
+    if (!IsExistingFile(file)) {
+        return;
+    }
+    detail::RecordReader reader(file);
+
+    // A numeric criterion is converted when the first record reaches its test, so a bad text
+    // fails only if some record gets that far; afterwards the value is reused.
+    std::array<std::optional<std::int32_t>, ColumnCount> numbers;
+    const auto matches = [&](std::span<const char, RecordSize> record) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            const Criterion& criterion = criteria[static_cast<std::size_t>(c)];
+            if (!criterion.on) {
+                continue;
+            }
+            if (c < 3) {
+                if (!AnsiSameText(criterion.text, StoredText(record, c))) {
+                    return false;
+                }
+            } else {
+                auto& number = numbers[static_cast<std::size_t>(c)];
+                if (!number) {
+                    number = StrToInt(criterion.text);
+                }
+                if (*number != StoredNumber(record, c)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+
+    int m = 1;
+    while (true) {
+        bool shortRead = false;
+        const std::span<const char> block = reader.Next(shortRead);
+        for (std::size_t at = 0; at < block.size(); at += RecordSize) {
+            const auto record = block.subspan(at).first<RecordSize>();
+            if (matches(record)) {
+                table.SetRowCount(m + 1);
+                table.SetRow(m, RecordTexts(record));
+                ++m;
+            }
+        }
+        if (shortRead || (block.empty() && reader.HasTail())) {
+            throw Error(std::string(ReadBeyondEndMessage));
+        }
+        if (block.empty()) {
+            return;
+        }
+    }
 }
 
 } // namespace catalogue
