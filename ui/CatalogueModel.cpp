@@ -1,0 +1,52 @@
+#include "ui/CatalogueModel.h"
+
+#include "catalogue/catalogue.h"
+#include "ui/CodePage1251.h"
+
+TCatalogueModel::TCatalogueModel(catalogue::Table& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table)
+{
+}
+
+int TCatalogueModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : table_.RowCount() - 1;
+}
+
+int TCatalogueModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : catalogue::ColumnCount;
+}
+
+QVariant TCatalogueModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.model() != this) {
+        return {};
+    }
+    // The grid shows texts and nothing else; every other role keeps the view's defaults.
+    switch (role) {
+    case Qt::DisplayRole:
+        return platform::FromCp1251(table_.Cells(index.column(), TableRow(index)));
+    default:
+        return {};
+    }
+}
+
+QVariant TCatalogueModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= catalogue::ColumnCount) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return platform::FromCp1251(table_.Cells(section, 0));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TCatalogueModel::flags(const QModelIndex& index) const
+{
+    // Selectable but never editable in place: texts change only through the commands.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

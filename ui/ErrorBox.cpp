@@ -1,0 +1,67 @@
+#include "ui/ErrorBox.h"
+
+#include "ui/CodePage1251.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <string>
+#include <utility>
+
+namespace platform {
+namespace {
+
+ErrorBoxWatcher& Watcher()
+{
+    static ErrorBoxWatcher watcher;
+    return watcher;
+}
+
+} // namespace
+
+QString ApplicationTitle()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) {
+        name.truncate(dot);
+    }
+    if (name.isEmpty()) {
+        return name;
+    }
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+QString ErrorBoxText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
+        text.push_back('.');
+    }
+    return FromCp1251(text);
+}
+
+void ShowErrorBox(QWidget* window, std::string_view message)
+{
+    const QString caption = ApplicationTitle();
+    const QString text = ErrorBoxText(message);
+    if (Watcher()) {
+        Watcher()(caption, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, window);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    // A button of our own, so that it reads "OK" whatever language the dialogs speak.
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
+
+void SetErrorBoxWatcher(ErrorBoxWatcher watcher)
+{
+    Watcher() = std::move(watcher);
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+// How a failed command is reported: the application's modal error box.
+
+#include <QString>
+
+#include <functional>
+#include <string_view>
+
+class QWidget;
+
+namespace platform {
+
+// The program file's name without its folder and from its first full stop on, the first
+// letter a capital and the others small: "Kloverin" for kloverin.
+QString ApplicationTitle();
+
+// The message as the box shows it: a full stop is added unless the last character's code is
+// at most that of the full stop. `message` is Windows-1251 bytes, as the catalogue's errors
+// carry them.
+QString ErrorBoxText(std::string_view message);
+
+// Shows the modal error box over `window`: ErrorBoxText(message), the error icon, one "OK"
+// button and ApplicationTitle() as caption; returns when the user has closed it.
+void ShowErrorBox(QWidget* window, std::string_view message);
+
+// Receives, in place of the box, what it would show while set (tests); an empty function
+// brings the box back.
+using ErrorBoxWatcher = std::function<void(const QString& caption, const QString& text)>;
+void SetErrorBoxWatcher(ErrorBoxWatcher watcher);
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+// The open and save dialogs for data files.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+namespace platform {
+
+// The dialog that picks a data file to open: "Файлы данных (*.dat)", the suffix ".dat" added
+// to a name typed without one, and a name with no file behind it accepted. Qt's own dialog,
+// so that it behaves alike on every desktop (and answers when there is none).
+QFileDialog* CreateOpenDialog(QWidget* owner, const QString& objectName);
+
+// The dialog that picks the file to save to: the same filter, no suffix added, and an
+// existing file chosen is replaced without a question.
+QFileDialog* CreateSaveDialog(QWidget* owner, const QString& objectName);
+
+// Shows the dialog modally; the chosen name as a full path, nothing when cancelled.
+std::optional<QString> Execute(QFileDialog& dialog);
+
+// Answers every Execute in place of the dialog while set (tests); an empty function brings
+// the dialogs back. It is handed the configured dialog, not shown.
+using FileDialogAnswerer = std::function<std::optional<QString>(QFileDialog& dialog)>;
+void SetFileDialogAnswerer(FileDialogAnswerer answerer);
+
+} // namespace platform

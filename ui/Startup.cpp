@@ -1,0 +1,19 @@
+#include "ui/Startup.h"
+
+#include "ui/ApplicationSetup.h"
+
+#include <QApplication>
+
+TProgramWindows::TProgramWindows() : Form2(Form1)
+{
+    Form1.Form2 = &Form2;
+}
+
+int RunProgram(int& argc, char** argv)
+{
+    QApplication application(argc, argv);
+    platform::PrepareApplication(application);
+    TProgramWindows windows;
+    windows.Form1.show();
+    return QApplication::exec();
+}

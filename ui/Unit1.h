@@ -1,0 +1,98 @@
+#pragma once
+
+// Unit1: the main window. It shows the catalogue table in the grid, carries every command
+// and keeps the name of the current data file, which it shows in its title.
+
+#include "catalogue/catalogue.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QFileDialog;
+class QMenu;
+class QModelIndex;
+class QPushButton;
+class QTableView;
+class TCatalogueModel;
+class TForm2;
+
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Builds the window as designed and runs FormCreate; nothing is shown yet.
+    TForm1();
+    ~TForm1() override;
+
+    // The current data file: empty at start-up; as the file dialogs return it (a full path)
+    // or as typed into the Create prompt. Create, Open and Save as set it; Save and the
+    // search window's search use it.
+    QString DataFileName;
+
+    // The search window, which start-up creates after this one.
+    TForm2* Form2 = nullptr;
+
+    // The one catalogue table, which the grid shows, and the grid's view of it.
+    catalogue::Table& CatalogueTable() { return table_; }
+    TCatalogueModel& CatalogueModel() { return *model_; }
+
+    // The window's events.
+    void FormCreate();
+    void FormShow();
+
+    // The commands, by the controls that run them.
+    void Button1Click();     // Add
+    void Button2Click();     // Create
+    void Button3Click();     // Save
+    void Button4Click();     // Open
+    void Button5Click();     // Search
+    void StringGrid1Click(); // Change value
+    void N3Click();          // Create
+    void N4Click();          // Open
+    void N5Click();          // Save
+    void N6Click();          // Exit
+    void N7Click();          // Search
+    void N8Click();          // Sort by kind
+    void N9Click();          // Sort by model
+    void N12Click();         // Delete row
+    void N13Click();         // Save as
+    void N14Click();         // Sort by maker
+    void N15Click();         // Sort by price
+    void N16Click();         // Sort by quantity
+
+    // The work the commands share; each throws what the catalogue throws.
+    void ReadFromFile();
+    void Save();
+    void Sort(int column);
+    void PrintHeader();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void SetTitle();
+    // The grid's current cell follows the table's, and the other way round.
+    void ShowCurrentCell();
+    void TakeCurrentCell(const QModelIndex& current);
+    void OpenPopupMenu(const QPoint& position);
+
+    catalogue::Table table_;
+    TCatalogueModel* model_ = nullptr;
+    bool shown_ = false;
+
+    QTableView* StringGrid1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
+};

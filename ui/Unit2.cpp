@@ -1,0 +1,197 @@
+#include "ui/Unit2.h"
+
+#include "catalogue/catalogue.h"
+#include "ui/BusyCursor.h"
+#include "ui/CatalogueModel.h"
+#include "ui/CodePage1251.h"
+#include "ui/CommandGuard.h"
+#include "ui/FileSystem.h"
+#include "ui/Unit1.h"
+#include "ui/WindowFonts.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The client area the window was laid out in; with the usual frame and title bar the window
+// measures 441 x 221 outside.
+constexpr int ClientWidth = 433;
+constexpr int ClientHeight = 194;
+
+// A check box is designed with room for its caption in the designed font; where the font
+// that replaces it is wider the box grows to its caption, up to the edit field beside it.
+constexpr int EditLeft = 168;
+constexpr int CheckBoxGap = 4;
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    return box;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(geometry);
+    edit->setFrame(false);
+    edit->setEnabled(false);
+    return edit;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+TForm2::TForm2(TForm1& form1) : Form1(form1)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Поиск"));
+    setFont(platform::SearchWindowFont());
+    // Closing this window only hides it; the program ends with the main window.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    move(299, 122);
+    resize(ClientWidth, ClientHeight);
+
+    Label1 = new QLabel(QStringLiteral("Выберите"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 8, 50, 13);
+
+    CheckBox1 = MakeCheckBox(this, "CheckBox1", QStringLiteral("Тип"), {32, 32, 97, 17});
+    CheckBox2 = MakeCheckBox(this, "CheckBox2", QStringLiteral("Наименование"), {32, 56, 129, 17});
+    CheckBox3 = MakeCheckBox(this, "CheckBox3", QStringLiteral("Изготовитель"), {32, 80, 129, 17});
+    CheckBox4 = MakeCheckBox(this, "CheckBox4", QStringLiteral("Цена"), {32, 104, 129, 17});
+    CheckBox5 = MakeCheckBox(this, "CheckBox5", QStringLiteral("Количество"), {32, 128, 97, 17});
+    Edit1 = MakeEdit(this, "Edit1", {168, 32, 257, 21});
+    Edit2 = MakeEdit(this, "Edit2", {168, 56, 257, 21});
+    Edit3 = MakeEdit(this, "Edit3", {168, 80, 257, 21});
+    Edit4 = MakeEdit(this, "Edit4", {168, 104, 257, 21});
+    Edit5 = MakeEdit(this, "Edit5", {168, 128, 257, 21});
+    Button1 = MakeButton(this, "Button1", QStringLiteral("Искать"), {104, 160, 97, 25});
+    Button2 = MakeButton(this, "Button2", QStringLiteral("Отмена"), {256, 160, 97, 25});
+
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm2::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TForm2::CheckBox2Click);
+    connect(CheckBox3, &QCheckBox::toggled, this, &TForm2::CheckBox3Click);
+    connect(CheckBox4, &QCheckBox::toggled, this, &TForm2::CheckBox4Click);
+    connect(CheckBox5, &QCheckBox::toggled, this, &TForm2::CheckBox5Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+
+    QWidget* const order[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, Edit1,
+                              Edit2,     Edit3,     Edit4,     Edit5,     Button1,   Button2};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        setTabOrder(order[i], order[i + 1]);
+    }
+    CheckBox1->setFocus();
+    FitTextsToFont();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::CheckBox1Click()
+{
+    Edit1->setEnabled(CheckBox1->isChecked());
+}
+
+void TForm2::CheckBox2Click()
+{
+    Edit2->setEnabled(CheckBox2->isChecked());
+}
+
+void TForm2::CheckBox3Click()
+{
+    Edit3->setEnabled(CheckBox3->isChecked());
+}
+
+void TForm2::CheckBox4Click()
+{
+    Edit4->setEnabled(CheckBox4->isChecked());
+}
+
+void TForm2::CheckBox5Click()
+{
+    Edit5->setEnabled(CheckBox5->isChecked());
+}
+
+void TForm2::Button1Click()
+{
+    platform::RunCommand(this, [this] {
+        const std::array<const QCheckBox*, catalogue::ColumnCount> boxes = {
+            CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
+        const std::array<const QLineEdit*, catalogue::ColumnCount> edits = {Edit1, Edit2, Edit3,
+                                                                             Edit4, Edit5};
+        catalogue::Criteria criteria;
+        for (std::size_t k = 0; k < criteria.size(); ++k) {
+            criteria[k].on = boxes[k]->isChecked();
+            criteria[k].text = platform::ToCp1251(edits[k]->text());
+        }
+        {
+            platform::BusyCursor busy;
+            TCatalogueModel::Change change(Form1.CatalogueModel());
+            catalogue::Search(platform::FilePath(Form1.DataFileName), criteria,
+                              Form1.CatalogueTable());
+        }
+        // Only a search that ended normally closes the window; after an error it stays open
+        // for the criterion to be corrected.
+        hide();
+    });
+}
+
+void TForm2::Button2Click()
+{
+    hide();
+}
+
+void TForm2::FormHide()
+{
+    Form1.setEnabled(true);
+}
+
+void TForm2::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden by the program ("Искать", "Отмена", the close button), not minimised.
+    if (!event->spontaneous()) {
+        FormHide();
+    }
+}
+
+void TForm2::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitTextsToFont();
+    }
+}
+
+void TForm2::FitTextsToFont()
+{
+    // The label sizes itself to its caption.
+    Label1->adjustSize();
+    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5}) {
+        const int room = EditLeft - CheckBoxGap - box->x();
+        const int designed = box->property("designedWidth").isValid()
+                                 ? box->property("designedWidth").toInt()
+                                 : box->width();
+        box->setProperty("designedWidth", designed);
+        const int wanted = std::max(designed, std::min(room, box->sizeHint().width()));
+        box->resize(wanted, box->height());
+    }
+}
