@@ -192,6 +192,9 @@ namespace detail {
 
 RecordReader::RecordReader(const std::filesystem::path& file) : file_(file)
 {
+    if (file.empty()) {
+        throw Error(std::string(InvalidFilenameMessage));
+    }
     // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared before reading.
     fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {

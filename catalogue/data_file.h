@@ -11,7 +11,8 @@ class Table;
 // file of k >= 1 records leaves rows 1..k and row count k + 1; a file with no records changes
 // nothing. Throws Error:
 //   the open failing: the FileErrorMessage of its errno ("File not found", "Invalid filename",
-//     "File access denied", ...); the table is then untouched. A folder: "File access denied".
+//     "File access denied", ...); the table is then untouched. A folder: "File access denied";
+//     an empty name: "Invalid filename".
 //   a size that is not a multiple of 104: the k complete records are loaded, the row count is
 //     raised to k + 2 (row k + 1 not filled, holding what it held or empty) and then
 //     "Read beyond end of file". A file that shrinks while read fails the same way where the

@@ -14,7 +14,7 @@ class RecordReader
 {
 public:
     // Opens for reading only. Throws Error with the open's FileErrorMessage; a folder is
-    // "File access denied".
+    // "File access denied", an empty name "Invalid filename".
     explicit RecordReader(const std::filesystem::path& file);
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;

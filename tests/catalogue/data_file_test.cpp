@@ -1,0 +1,347 @@
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+using catalogue::Load;
+using catalogue::RowTexts;
+using catalogue::Save;
+using catalogue::Table;
+using test::DataRows;
+using test::ErrorOf;
+using test::MakeTable;
+using test::ReadBytes;
+using test::RecordBytes;
+using test::W;
+using test::WriteBytes;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+const RowTexts rowA{W("Сотовый"), "A-100", W("Заря"), "-1500", "3"};
+const RowTexts rowB{W("Дисковый"), W("Ромашка"), "Acme", "+0250", "0"};
+
+// The bytes Save must write for {rowA, rowB}: numbers by value, padding zero.
+std::string BytesAB()
+{
+    return RecordBytes(rowA[0], rowA[1], rowA[2], -1500, 3) +
+           RecordBytes(rowB[0], rowB[1], rowB[2], 250, 0);
+}
+
+// A table that differs in every cell from whatever a test loads.
+Table Filled(int dataRows)
+{
+    std::vector<RowTexts> rows;
+    for (int i = 0; i < dataRows; ++i) {
+        rows.push_back({"old", "old", "old", std::to_string(i), "1"});
+    }
+    return MakeTable(rows);
+}
+
+class DataFile : public test::TempDir
+{};
+
+TEST_F(DataFile, SaveWritesTheRecordsAndLoadBringsThemBack)
+{
+    const fs::path file = Path("list.dat");
+    Save(file, MakeTable({rowA, rowB}));
+    EXPECT_EQ(ReadBytes(file), BytesAB());
+
+    Table table = Filled(5);
+    table.SetCurrent(2, 5);
+    Load(file, table);
+    RowTexts b = rowB;
+    b[3] = "250";
+    EXPECT_EQ(DataRows(table), (std::vector<RowTexts>{rowA, b}));
+    // The first record's row count of 2 moved the current cell to row 1, same column.
+    EXPECT_EQ(table.Col(), 2);
+    EXPECT_EQ(table.Row(), 1);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"list.dat"}) << "no temporary file may remain";
+}
+
+TEST_F(DataFile, LongTextsComeBackCutToThirty)
+{
+    const std::string k = std::string(30, 'k') + std::string(15, 'K');
+    const std::string m = std::string(30, 'm') + std::string(15, 'M');
+    const std::string f = std::string(30, 'f') + std::string(15, 'F');
+    Save(Path("a.dat"), MakeTable({{k, m, f, "1", "2"}}));
+    EXPECT_EQ(fs::file_size(Path("a.dat")), 104U);
+    Table table;
+    Load(Path("a.dat"), table);
+    EXPECT_EQ(table.RowAt(1), (RowTexts{k.substr(0, 30), m.substr(0, 30), f.substr(0, 30), "1", "2"}));
+}
+
+TEST_F(DataFile, ManyRecordsSurviveTheBlockBoundaries)
+{
+    std::vector<RowTexts> rows;
+    for (int i = 0; i < 25001; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back({n, "m" + n, std::to_string(i * 7), std::to_string(-i), n});
+    }
+    Save(Path("big.dat"), MakeTable(rows));
+    Table table;
+    Load(Path("big.dat"), table);
+    EXPECT_EQ(table.RowCount(), 25002);
+    EXPECT_EQ(DataRows(table), rows);
+}
+
+TEST_F(DataFile, HeaderOnlyTableSavesAnEmptyFileAndAnEmptyFileLoadsNothing)
+{
+    Table headerOnly;
+    headerOnly.SetRowCount(1);
+    WriteBytes(Path("e.dat"), BytesAB());
+    Save(Path("e.dat"), headerOnly);
+    EXPECT_EQ(fs::file_size(Path("e.dat")), 0U);
+
+    Table table = Filled(3);
+    table.SetCurrent(1, 3);
+    Load(Path("e.dat"), table);
+    EXPECT_EQ(DataRows(table), DataRows(Filled(3)));
+    EXPECT_EQ(table.Row(), 3);
+}
+
+TEST_F(DataFile, PartialLastRecordLoadsTheCompleteOnesThenFails)
+{
+    WriteBytes(Path("p.dat"), BytesAB() + std::string(10, 'x'));
+
+    // The row for the short record is raised into existence but never filled. The first
+    // record's row count of 2 has dropped the former rows, so that row is empty...
+    Table table = Filled(6);
+    EXPECT_EQ(ErrorOf([&] { Load(Path("p.dat"), table); }), "Read beyond end of file");
+    EXPECT_EQ(table.RowCount(), 4);
+    EXPECT_EQ(table.RowAt(1), rowA);
+    EXPECT_EQ(table.RowAt(3), RowTexts{});
+
+    // ...unless the short record is the first one: then the former row 1 keeps its texts.
+    WriteBytes(Path("tail.dat"), std::string(50, 'x'));
+    Table tailOnly = Filled(4);
+    EXPECT_EQ(ErrorOf([&] { Load(Path("tail.dat"), tailOnly); }), "Read beyond end of file");
+    EXPECT_EQ(tailOnly.RowCount(), 2);
+    EXPECT_EQ(tailOnly.RowAt(1), Filled(4).RowAt(1));
+}
+
+TEST_F(DataFile, LoadFailuresLeaveTheTableUntouched)
+{
+    WriteBytes(Path("plain"), BytesAB());
+    fs::create_directory(Path("folder"));
+    const struct
+    {
+        fs::path file;
+        std::string message;
+    } cases[] = {
+        {Path("missing.dat"), "File not found"},
+        {Path("no-such-folder") / "x.dat", "Invalid filename"},
+        {Path("plain") / "x.dat", "Invalid filename"},
+        {Path(std::string(300, 'n')), "Invalid filename"},
+        {fs::path(), "Invalid filename"},
+        {Path("folder"), "File access denied"},
+    };
+    for (const auto& c : cases) {
+        Table table = Filled(2);
+        EXPECT_EQ(ErrorOf([&] { Load(c.file, table); }), c.message) << c.file;
+        EXPECT_EQ(DataRows(table), DataRows(Filled(2))) << c.file;
+    }
+}
+
+TEST_F(DataFile, ReadOnlyFileLoads)
+{
+    WriteBytes(Path("ro.dat"), BytesAB());
+    fs::permissions(Path("ro.dat"), fs::perms::owner_read | fs::perms::group_read);
+    Table table;
+    Load(Path("ro.dat"), table);
+    EXPECT_EQ(table.RowCount(), 3);
+    EXPECT_EQ(table.RowAt(1), rowA);
+}
+
+TEST_F(DataFile, UnreadableFileIsRefused)
+{
+    if (IsRoot()) {
+        GTEST_SKIP() << "permission bits do not bind root";
+    }
+    WriteBytes(Path("no.dat"), BytesAB());
+    fs::permissions(Path("no.dat"), fs::perms::owner_write);
+    Table table = Filled(2);
+    EXPECT_EQ(ErrorOf([&] { Load(Path("no.dat"), table); }), "File access denied");
+    EXPECT_EQ(DataRows(table), DataRows(Filled(2)));
+}
+
+TEST_F(DataFile, FifoNeitherHangsNorLoads)
+{
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    Table table = Filled(2);
+    Load(Path("pipe"), table);
+    EXPECT_EQ(DataRows(table), DataRows(Filled(2)));
+}
+
+TEST_F(DataFile, BadNumberFailsTheSaveBeforeTheFileIsTouched)
+{
+    const fs::path file = Path("keep.dat");
+    WriteBytes(file, BytesAB());
+    // Row order first, then price before quantity.
+    const struct
+    {
+        std::vector<RowTexts> rows;
+        std::string message;
+    } cases[] = {
+        {{rowA, {"k", "m", "f", "12", "many"}, {"k", "m", "f", "abc", "1"}}, "'many' is not a valid integer value"},
+        {{rowA, {"k", "m", "f", "", "x"}}, "'' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { Save(file, MakeTable(c.rows)); }), c.message);
+        EXPECT_EQ(ReadBytes(file), BytesAB());
+        EXPECT_EQ(Entries(), std::vector<std::string>{"keep.dat"});
+    }
+
+    // The window's initial table plus one entry: the empty row 1 stops the save.
+    Table table;
+    table.Append(rowA);
+    EXPECT_EQ(ErrorOf([&] { Save(Path("new.dat"), table); }), "'' is not a valid integer value");
+    EXPECT_FALSE(fs::exists(Path("new.dat")));
+}
+
+TEST_F(DataFile, SaveRefusesBadNames)
+{
+    fs::create_directory(Path("folder"));
+    const Table table = MakeTable({rowA});
+    EXPECT_EQ(ErrorOf([&] { Save(fs::path(), table); }), "Invalid filename");
+    EXPECT_EQ(ErrorOf([&] { Save(Path("no-such-folder") / "x.dat", table); }), "Invalid filename");
+    EXPECT_EQ(ErrorOf([&] { Save(Path(std::string(300, 'n')), table); }), "Invalid filename");
+    EXPECT_EQ(ErrorOf([&] { Save(Path("folder"), table); }), "File access denied");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
+    EXPECT_TRUE(fs::is_empty(Path("folder")));
+}
+
+TEST_F(DataFile, SaveKeepsThePermissionBitsAndWritesThroughALink)
+{
+    WriteBytes(Path("real.dat"), "old");
+    fs::permissions(Path("real.dat"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.dat", Path("link.dat"));
+
+    Save(Path("link.dat"), MakeTable({rowA, rowB}));
+    EXPECT_TRUE(fs::is_symlink(Path("link.dat")));
+    EXPECT_EQ(ReadBytes(Path("real.dat")), BytesAB());
+    EXPECT_EQ(fs::status(Path("real.dat")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"link.dat", "real.dat"}));
+
+    // A link to a file that does not exist yet creates that file.
+    fs::create_symlink("later.dat", Path("dangling.dat"));
+    Save(Path("dangling.dat"), MakeTable({rowA}));
+    EXPECT_TRUE(fs::is_symlink(Path("dangling.dat")));
+    EXPECT_EQ(fs::file_size(Path("later.dat")), 104U);
+}
+
+TEST_F(DataFile, NewFileGetsTheModeTheUmaskAllows)
+{
+    const mode_t old = ::umask(027);
+    Save(Path("n.dat"), MakeTable({rowA}));
+    ::umask(old);
+    EXPECT_EQ(fs::status(Path("n.dat")).permissions(), static_cast<fs::perms>(0640));
+}
+
+TEST_F(DataFile, SaveRemovesTemporariesOfEarlierKilledSaves)
+{
+    WriteBytes(Path(".s.dat.kloverin-0a1b2c3d"), "left by a killed save");
+    WriteBytes(Path(".other.dat.kloverin-0a1b2c3d"), "another file's");
+    WriteBytes(Path(".s.dat.kloverin-mine"), "not a name the program makes");
+    Save(Path("s.dat"), MakeTable({rowA}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{".other.dat.kloverin-0a1b2c3d", ".s.dat.kloverin-mine", "s.dat"}));
+}
+
+TEST_F(DataFile, ReadOnlyTargetIsRefusedAndKept)
+{
+    if (IsRoot()) {
+        GTEST_SKIP() << "permission bits do not bind root";
+    }
+    WriteBytes(Path("ro.dat"), BytesAB());
+    fs::permissions(Path("ro.dat"), fs::perms::owner_read);
+    EXPECT_EQ(ErrorOf([&] { Save(Path("ro.dat"), MakeTable({rowB})); }), "File access denied");
+    EXPECT_EQ(ReadBytes(Path("ro.dat")), BytesAB());
+    EXPECT_EQ(Entries(), std::vector<std::string>{"ro.dat"});
+}
+
+TEST_F(DataFile, FolderThatTakesNoNewFileGetsTheTargetRewrittenInPlace)
+{
+    if (IsRoot()) {
+        GTEST_SKIP() << "permission bits do not bind root";
+    }
+    WriteBytes(Path("t.dat"), BytesAB() + BytesAB());
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    Save(Path("t.dat"), MakeTable({rowA, rowB}));
+    EXPECT_EQ(ReadBytes(Path("t.dat")), BytesAB());
+    EXPECT_EQ(ErrorOf([&] { Save(Path("new.dat"), MakeTable({rowA})); }), "File access denied");
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"t.dat"});
+}
+
+// A write that hits the file size limit must report "Disk full" and lose nothing. The limit is
+// set in a child process so that the test runner keeps its own.
+TEST_F(DataFile, FileSizeLimitIsDiskFullAndKeepsTheFormerFile)
+{
+    const fs::path file = Path("limit.dat");
+    WriteBytes(file, BytesAB());
+    std::vector<RowTexts> rows(200, rowA);
+    const Table table = MakeTable(rows); // 20,800 bytes, far above the limit
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string message = "no error";
+        try {
+            Save(file, table);
+        } catch (const catalogue::Error& e) {
+            message = e.what();
+        } catch (...) {
+            message = "another exception";
+        }
+        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+
+    EXPECT_EQ(message, "Disk full");
+    EXPECT_EQ(ReadBytes(file), BytesAB());
+    EXPECT_EQ(Entries(), std::vector<std::string>{"limit.dat"});
+}
+
+TEST(FileErrorMessage, MapsTheSystemErrors)
+{
+    const fs::path here = fs::temp_directory_path() / "x";
+    EXPECT_EQ(catalogue::FileErrorMessage(ENOENT, here), "File not found");
+    EXPECT_EQ(catalogue::FileErrorMessage(ENOENT, here / "no" / "x"), "Invalid filename");
+    EXPECT_EQ(catalogue::FileErrorMessage(EMFILE, here), "Too many open files");
+    EXPECT_EQ(catalogue::FileErrorMessage(ENFILE, here), "Too many open files");
+    EXPECT_EQ(catalogue::FileErrorMessage(EROFS, here), "File access denied");
+    EXPECT_EQ(catalogue::FileErrorMessage(EPERM, here), "File access denied");
+    EXPECT_EQ(catalogue::FileErrorMessage(ENOSPC, here), "Disk full");
+    EXPECT_EQ(catalogue::FileErrorMessage(EDQUOT, here), "Disk full");
+    EXPECT_EQ(catalogue::FileErrorMessage(EIO, here), "I/O error 5");
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
+
+namespace test {
+
+// Turns the UTF-8 of a test's source into the Windows-1251 bytes the catalogue works with, so
+// that tests can be written with readable Cyrillic. Only ASCII and the Cyrillic letters of the
+// code page are known.
+inline std::string W(std::string_view utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const unsigned cp = ((b & 0x1FU) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3FU);
+        i += 2;
+        unsigned char c = '?';
+        if (cp >= 0x410 && cp <= 0x44F) {
+            c = static_cast<unsigned char>(cp - 0x410 + 0xC0);
+        } else {
+            static const std::pair<unsigned, unsigned char> others[] = {
+                {0x401, 0xA8}, {0x451, 0xB8}, {0x402, 0x80}, {0x452, 0x90}, {0x403, 0x81},
+                {0x453, 0x83}, {0x409, 0x8A}, {0x459, 0x9A}, {0x40A, 0x8C}, {0x45A, 0x9C},
+                {0x40C, 0x8D}, {0x45C, 0x9D}, {0x40B, 0x8E}, {0x45B, 0x9E}, {0x40F, 0x8F},
+                {0x45F, 0x9F}, {0x40E, 0xA1}, {0x45E, 0xA2}, {0x408, 0xA3}, {0x458, 0xBC},
+                {0x490, 0xA5}, {0x491, 0xB4}, {0x404, 0xAA}, {0x454, 0xBA}, {0x407, 0xAF},
+                {0x457, 0xBF}, {0x406, 0xB2}, {0x456, 0xB3}, {0x405, 0xBD}, {0x455, 0xBE},
+            };
+            for (const auto& [u, w] : others) {
+                if (u == cp) {
+                    c = w;
+                }
+            }
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+// A fresh, empty folder per test, removed afterwards.
+class TempDir : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kloverin-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::filesystem::path Path(std::string_view name) const { return dir_ / name; }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::filesystem::path dir_;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The 104 bytes of a record with zero padding, built by hand (not through the code under test).
+inline std::string RecordBytes(std::string_view kind, std::string_view model, std::string_view maker,
+                               std::int32_t price, std::int32_t quantity)
+{
+    std::string r(104, '\0');
+    const auto field = [&r](std::size_t at, std::string_view text) {
+        r[at] = static_cast<char>(text.size());
+        r.replace(at + 1, text.size(), text);
+    };
+    field(0, kind);
+    field(31, model);
+    field(62, maker);
+    for (int i = 0; i < 4; ++i) {
+        r[96 + static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(price) >> (8 * i)) & 0xFF);
+        r[100 + static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(quantity) >> (8 * i)) & 0xFF);
+    }
+    return r;
+}
+
+// A table whose data rows are exactly `rows` (row 0 left empty).
+inline catalogue::Table MakeTable(const std::vector<catalogue::RowTexts>& rows)
+{
+    catalogue::Table table;
+    table.SetRowCount(1);
+    for (const auto& row : rows) {
+        table.Append(row);
+    }
+    return table;
+}
+
+inline std::vector<catalogue::RowTexts> DataRows(const catalogue::Table& table)
+{
+    std::vector<catalogue::RowTexts> rows;
+    for (int r = 1; r < table.RowCount(); ++r) {
+        rows.push_back(table.RowAt(r));
+    }
+    return rows;
+}
+
+// Runs `f` and returns the Error's message; fails the test when no Error comes.
+template <typename F>
+std::string ErrorOf(F&& f)
+{
+    try {
+        f();
+    } catch (const catalogue::Error& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no catalogue::Error thrown";
+    return {};
+}
+
+} // namespace test
