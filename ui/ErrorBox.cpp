@@ -23,7 +23,12 @@ ErrorBoxWatcher& Watcher()
 
 QString ApplicationTitle()
 {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return ApplicationTitleOf(QCoreApplication::applicationFilePath());
+}
+
+QString ApplicationTitleOf(const QString& programFile)
+{
+    QString name = QFileInfo(programFile).fileName();
     if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) {
         name.truncate(dot);
     }

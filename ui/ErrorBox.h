@@ -14,6 +14,8 @@ namespace platform {
 // The program file's name without its folder and from its first full stop on, the first
 // letter a capital and the others small: "Kloverin" for kloverin.
 QString ApplicationTitle();
+// The same rule for any program file.
+QString ApplicationTitleOf(const QString& programFile);
 
 // The message as the box shows it: a full stop is added unless the last character's code is
 // at most that of the full stop. `message` is Windows-1251 bytes, as the catalogue's errors

@@ -72,7 +72,12 @@ TForm1::TForm1()
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The table goes before the controls that show it; let the grid forget it first.
+    StringGrid1->viewport()->removeEventFilter(this);
+    StringGrid1->setModel(nullptr);
+}
 
 void TForm1::BuildControls()
 {

@@ -176,7 +176,8 @@ void TForm2::hideEvent(QHideEvent* event)
 void TForm2::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
+    // The font is set before the controls exist, at the start of the constructor.
+    if (event->type() == QEvent::FontChange && Label1 != nullptr) {
         FitTextsToFont();
     }
 }

@@ -1,0 +1,299 @@
+// The platform layer: the code page, the error box, the prompt and the file dialogs, the
+// last three answered as real modal dialogs.
+
+#include "test_support.h"
+
+#include "ui/ApplicationSetup.h"
+#include "ui/CodePage1251.h"
+#include "ui/ErrorBox.h"
+#include "ui/FileDialogs.h"
+#include "ui/FileSystem.h"
+#include "ui/InputBox.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+using namespace testing_ui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList ButtonTexts(QWidget* dialog)
+{
+    QStringList texts;
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        if (b->isVisible()) {
+            texts << b->text();
+        }
+    }
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+class PlatformTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void codePageRoundTripsEveryByte();
+    void codePageMapsCharacters_data();
+    void codePageMapsCharacters();
+    void errorBoxTextEndsWithAFullStop_data();
+    void errorBoxTextEndsWithAFullStop();
+    void applicationTitleIsTheProgramFileName_data();
+    void applicationTitleIsTheProgramFileName();
+    void fileExistsCountsFilesOnly();
+
+    void inputBoxReturnsTheTypedTextOnOk();
+    void inputBoxReturnsTheDefaultOnCancelAndClose();
+    void errorBoxIsTheRealModalBox();
+    void openDialogAcceptsANewNameAndAddsTheSuffix();
+    void saveDialogReplacesAnExistingFileWithoutAQuestion();
+};
+
+void PlatformTest::initTestCase()
+{
+    platform::PrepareApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+}
+
+void PlatformTest::codePageRoundTripsEveryByte()
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all.push_back(static_cast<char>(b));
+    }
+    const QString shown = platform::FromCp1251(all);
+    QCOMPARE(shown.size(), 256);
+    QCOMPARE(platform::ToCp1251(shown), all);
+    // No two bytes share a character.
+    QCOMPARE(QSet<QChar>(shown.begin(), shown.end()).size(), 256);
+}
+
+void PlatformTest::codePageMapsCharacters_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << QByteArray("Nokia 3310") << u"Nokia 3310"_s;
+    QTest::newRow("Russian alphabet ends") << QByteArray("\xC0\xDF\xE0\xFF") << u"АЯая"_s;
+    QTest::newRow("Yo") << QByteArray("\xA8\xB8") << u"Ёё"_s;
+    QTest::newRow("Ukrainian and Belarusian")
+        << QByteArray("\xAA\xBA\xAF\xBF\xB2\xB3\xA5\xB4\xA1\xA2") << u"ЄєЇїІіҐґЎў"_s;
+    QTest::newRow("signs") << QByteArray("\x88\xB9\x96\x97\xAB\xBB\x99\xA0")
+                           << u"€№–—«»™\u00A0"_s;
+    QTest::newRow("unassigned 0x98 keeps its code")
+        << QByteArray("\x98") << QString(QChar(0x98));
+}
+
+void PlatformTest::codePageMapsCharacters()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const std::string b(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    QCOMPARE(platform::FromCp1251(b), text);
+    QCOMPARE(platform::ToCp1251(text), b);
+}
+
+void PlatformTest::errorBoxTextEndsWithAFullStop_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << QByteArray("File not found") << u"File not found."_s;
+    QTest::newRow("full stop") << QByteArray("Done.") << u"Done."_s;
+    QTest::newRow("below the full stop") << QByteArray("Stop!") << u"Stop!"_s;
+    QTest::newRow("quote") << QByteArray("'x' is not a valid integer value")
+                           << u"'x' is not a valid integer value."_s;
+    QTest::newRow("slash, just above") << QByteArray("a/") << u"a/."_s;
+    QTest::newRow("Cyrillic") << QByteArray("\xEE\xF8\xE8\xE1\xEA\xE0") << u"ошибка."_s;
+    QTest::newRow("empty") << QByteArray("") << QString();
+}
+
+void PlatformTest::errorBoxTextEndsWithAFullStop()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, shown);
+    QCOMPARE(platform::ErrorBoxText(std::string_view(message.constData(),
+                                                     static_cast<std::size_t>(message.size()))),
+             shown);
+}
+
+void PlatformTest::applicationTitleIsTheProgramFileName_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("program") << u"/usr/bin/kloverin"_s << u"Kloverin"_s;
+    QTest::newRow("capitals") << u"C:/Shop/KLOVERIN.EXE"_s << u"Kloverin"_s;
+    QTest::newRow("from the first dot") << u"/a.b/stock.list.bin"_s << u"Stock"_s;
+}
+
+void PlatformTest::applicationTitleIsTheProgramFileName()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QCOMPARE(platform::ApplicationTitleOf(file), title);
+}
+
+void PlatformTest::fileExistsCountsFilesOnly()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"файл.dat"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(platform::FileExists(file.fileName()));
+    QVERIFY(!platform::FileExists(dir.path()));
+    QVERIFY(!platform::FileExists(dir.filePath(u"нет.dat"_s)));
+    QVERIFY(!platform::FileExists(QString()));
+}
+
+void PlatformTest::inputBoxReturnsTheTypedTextOnOk()
+{
+    QString caption, prompt, selected;
+    int maxLength = 0;
+    QStringList buttons;
+    WhenModal<QInputDialog>([&](QInputDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>();
+        caption = dialog->windowTitle();
+        prompt = dialog->labelText();
+        selected = edit->selectedText();
+        maxLength = edit->maxLength();
+        buttons = ButtonTexts(dialog);
+        // The default is selected, so typing replaces it. '€' is in the code page, '中' not.
+        Type(edit, u"Ёлка €中"_s);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const std::string answer =
+        platform::InputBox(u"Изменить"_s, u"Введите новое значение"_s, platform::ToCp1251(u"старое"_s));
+    QCOMPARE(caption, u"Изменить"_s);
+    QCOMPARE(prompt, u"Введите новое значение"_s);
+    QCOMPARE(selected, u"старое"_s);
+    QCOMPARE(maxLength, 255);
+    QCOMPARE(buttons, (QStringList{u"Cancel"_s, u"OK"_s}));
+    QCOMPARE(answer, platform::ToCp1251(u"Ёлка €?"_s));
+    QCOMPARE(answer.back(), '?');
+}
+
+void PlatformTest::inputBoxReturnsTheDefaultOnCancelAndClose()
+{
+    // Bytes with no printable character come back unchanged.
+    const std::string original = "\x98\x01 \xFF";
+    WhenModal<QInputDialog>([](QInputDialog* dialog) {
+        Type(dialog->findChild<QLineEdit*>(), u"другое"_s);
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == u"Cancel"_s) {
+                b->click();
+            }
+        }
+    });
+    QCOMPARE(platform::InputBox(u"c"_s, u"p"_s, original), original);
+    WhenModal<QInputDialog>([](QInputDialog* dialog) {
+        Type(dialog->findChild<QLineEdit*>(), u"другое"_s);
+        dialog->close();
+    });
+    QCOMPARE(platform::InputBox(u"c"_s, u"p"_s, original), original);
+    WhenModal<QInputDialog>([](QInputDialog* dialog) {
+        Type(dialog->findChild<QLineEdit*>(), QString(300, u'я'));
+        QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
+    });
+    QCOMPARE(platform::InputBox(u"c"_s, u"p"_s, ""), std::string(255, '\xFF'));
+}
+
+void PlatformTest::errorBoxIsTheRealModalBox()
+{
+    Program program;
+    platform::SetErrorBoxWatcher({}); // the real box
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption, text;
+    QStringList buttons;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        icon = box->icon();
+        caption = box->windowTitle();
+        text = box->text();
+        buttons = ButtonTexts(box);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    // Save with no file name yet.
+    Click(program.Form1(), "Button3");
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(caption, platform::ApplicationTitle());
+    QCOMPARE(caption, u"Ui_platform_test"_s);
+    QCOMPARE(text, u"Invalid filename."_s);
+    QCOMPARE(buttons, QStringList{u"OK"_s});
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(program.Form1().isEnabled());
+}
+
+void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
+{
+    Program program;
+    platform::SetFileDialogAnswerer({}); // the real dialog
+    QString folder, filter, title;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        folder = dialog->directory().absolutePath();
+        filter = dialog->nameFilters().join(u';');
+        title = dialog->windowTitle();
+        auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        name->setFocus();
+        Type(name, u"новый склад"_s);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    Click(program.Form1(), "Button4");
+    QCOMPARE(folder, QDir(program.Folder()).absolutePath());
+    QCOMPARE(filter, u"Файлы данных (*.dat)"_s);
+    // Qt's own dialog, speaking Russian.
+    QCOMPARE(title, u"Открыть"_s);
+    // A name with no file behind it is taken, and loading it then fails.
+    QCOMPARE(program.Form1().DataFileName,
+             QDir(program.Folder()).absoluteFilePath(u"новый склад.dat"_s));
+    QCOMPARE(program.ErrorBoxes().size(), 1u);
+    QCOMPARE(program.ErrorBoxes()[0].text, u"File not found."_s);
+
+    // Cancel chooses nothing.
+    WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    Choose(program.Form1(), "N4");
+    QCOMPARE(program.ErrorBoxes().size(), 1u);
+    QCOMPARE(program.Form1().windowTitle(), u"Кловерин <"_s + program.Form1().DataFileName + u">"_s);
+}
+
+void PlatformTest::saveDialogReplacesAnExistingFileWithoutAQuestion()
+{
+    Program program;
+    platform::SetFileDialogAnswerer({});
+    const QString path = program.PathOf(u"old.dat"_s);
+    WriteDataFile(path, {Row(u"a"_s, u"b"_s, u"c"_s, u"1"_s, u"2"_s), Row(u"a"_s, u"b"_s, u"c"_s, u"1"_s, u"2"_s)});
+    program.Answer({{}, {}, {}, {}, {}});
+    Click(program.Form1(), "Button1");
+    program.Form1().CatalogueTable().SetCurrent(0, 1);
+    Choose(program.Form1(), "N12");
+
+    bool questionAsked = false;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        name->setFocus();
+        Type(name, u"old.dat"_s);
+        QTest::keyClick(name, Qt::Key_Return);
+        // A question about replacing would come up as a box over the dialog.
+        questionAsked = dialog->isVisible();
+        if (questionAsked) {
+            dialog->reject();
+        }
+    });
+    Choose(program.Form1(), "N13");
+    QVERIFY(!questionAsked);
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(program.Form1().DataFileName, path);
+    QCOMPARE(QFileInfo(path).size(), 104);
+}
+
+QTEST_MAIN(PlatformTest)
+#include "platform_test.moc"

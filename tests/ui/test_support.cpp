@@ -1,0 +1,158 @@
+#include "test_support.h"
+
+#include "ui/CatalogueModel.h"
+#include "ui/CodePage1251.h"
+#include "ui/ErrorBox.h"
+#include "ui/FileDialogs.h"
+#include "ui/FileSystem.h"
+#include "ui/InputBox.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace testing_ui {
+
+Program::Program() : startFolder_(QDir::currentPath())
+{
+    // The dialogs start, and relative names count, from the working directory at start-up.
+    QDir::setCurrent(folder_.path());
+    platform::SetInputBoxAnswerer([this](const QString& caption, const QString& prompt,
+                                         const QString& defaultText) {
+        asked_.push_back({caption, prompt, defaultText});
+        if (answers_.empty()) {
+            throw std::runtime_error("the test has no answer left for this prompt");
+        }
+        const std::optional<QString> answer = answers_.front();
+        answers_.pop_front();
+        return answer.value_or(defaultText);
+    });
+    platform::SetFileDialogAnswerer([this](QFileDialog&) -> std::optional<QString> {
+        ++fileDialogs_;
+        if (files_.empty()) {
+            throw std::runtime_error("the test has no answer left for this file dialog");
+        }
+        const std::optional<QString> name = files_.front();
+        files_.pop_front();
+        return name;
+    });
+    platform::SetErrorBoxWatcher([this](const QString& caption, const QString& text) {
+        errors_.push_back({caption, text});
+        busyUnderError_ = busyUnderError_ || QGuiApplication::overrideCursor() != nullptr;
+    });
+    windows_ = std::make_unique<TProgramWindows>();
+    windows_->Form1.show();
+    if (!QTest::qWaitForWindowExposed(&windows_->Form1)) {
+        qFatal("the main window did not show");
+    }
+}
+
+Program::~Program()
+{
+    windows_.reset();
+    platform::SetInputBoxAnswerer({});
+    platform::SetFileDialogAnswerer({});
+    platform::SetErrorBoxWatcher({});
+    QDir::setCurrent(startFolder_);
+}
+
+void Program::Answer(std::vector<std::optional<QString>> answers)
+{
+    answers_.assign(answers.begin(), answers.end());
+}
+
+void Program::ChooseFiles(std::vector<std::optional<QString>> names)
+{
+    files_.assign(names.begin(), names.end());
+}
+
+void Program::ForgetWhatWasShown()
+{
+    asked_.clear();
+    errors_.clear();
+    fileDialogs_ = 0;
+    busyUnderError_ = false;
+}
+
+void Click(QWidget& window, const char* button)
+{
+    auto* control = Control<QAbstractButton>(window, button);
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+void Choose(QWidget& window, const char* entry)
+{
+    Control<QAction>(window, entry)->trigger();
+}
+
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+catalogue::RowTexts Row(const QString& kind, const QString& model, const QString& maker,
+                        const QString& price, const QString& quantity)
+{
+    return {platform::ToCp1251(kind), platform::ToCp1251(model), platform::ToCp1251(maker),
+            platform::ToCp1251(price), platform::ToCp1251(quantity)};
+}
+
+void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& rows)
+{
+    catalogue::Table table;
+    table.SetRowCount(1);
+    for (const auto& row : rows) {
+        table.Append(row);
+    }
+    catalogue::Save(platform::FilePath(path), table);
+}
+
+QString HeaderShown(TForm1& form)
+{
+    QStringList cells;
+    const TCatalogueModel& model = form.CatalogueModel();
+    for (int c = 0; c < model.columnCount(); ++c) {
+        cells << model.headerData(c, Qt::Horizontal).toString();
+    }
+    return cells.join(u'|');
+}
+
+QStringList RowsShown(TForm1& form)
+{
+    QStringList rows;
+    const TCatalogueModel& model = form.CatalogueModel();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c) {
+            cells << model.index(r, c).data().toString();
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+void WhenModalWidget(std::function<bool(QWidget*)> answer)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible() && answer(modal)) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+} // namespace testing_ui
