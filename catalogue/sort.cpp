@@ -1,9 +1,11 @@
 #include "catalogue/sort.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "catalogue/error.h"
@@ -22,33 +24,43 @@ namespace {
 
 struct TextKey
 {
-    std::uint64_t prefix; // the first 8 bytes, big-endian, zero-padded
+    // The first 16 bytes, big-endian, zero-padded: most comparisons end here without touching
+    // the row, whose text lies far away in memory.
+    std::uint64_t head;
+    std::uint64_t next;
     const char* data;
     std::size_t length;
     std::uint32_t index;
 };
 
-std::uint64_t PrefixOf(const std::string& text)
+constexpr std::size_t CachedBytes = 16;
+
+std::uint64_t BigEndianAt(const std::string& text, std::size_t from)
 {
     unsigned char bytes[8] = {};
-    std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), 8));
-    std::uint64_t prefix = 0;
-    for (const unsigned char b : bytes) {
-        prefix = (prefix << 8) | b;
+    if (text.size() > from) {
+        std::memcpy(bytes, text.data() + from, std::min<std::size_t>(text.size() - from, 8));
     }
-    return prefix;
+    std::uint64_t value = 0;
+    for (const unsigned char b : bytes) {
+        value = (value << 8) | b;
+    }
+    return value;
 }
 
 bool TextLess(const TextKey& a, const TextKey& b)
 {
-    if (a.prefix != b.prefix) {
-        return a.prefix < b.prefix;
+    if (a.head != b.head) {
+        return a.head < b.head;
     }
-    // Equal prefixes: a text of at most 8 bytes is then a beginning of the other one (the
-    // padding zeros match real zeros), so the shorter text is the smaller.
-    if (std::min(a.length, b.length) > 8) {
-        const std::size_t common = std::min(a.length, b.length) - 8;
-        const int c = std::memcmp(a.data + 8, b.data + 8, common);
+    if (a.next != b.next) {
+        return a.next < b.next;
+    }
+    // Equal cached bytes: when one text is no longer than them it is a beginning of the other
+    // (its padding zeros matched real zeros), so the shorter text is the smaller.
+    const std::size_t shorter = std::min(a.length, b.length);
+    if (shorter > CachedBytes) {
+        const int c = std::memcmp(a.data + CachedBytes, b.data + CachedBytes, shorter - CachedBytes);
         if (c != 0) {
             return c < 0;
         }
@@ -65,8 +77,8 @@ void SortByText(Table& table, int column)
     std::vector<TextKey> keys(static_cast<std::size_t>(dataRows));
     for (int i = 0; i < dataRows; ++i) {
         const std::string& text = table.Cells(column, i + 1);
-        keys[static_cast<std::size_t>(i)] = {PrefixOf(text), text.data(), text.size(),
-                                             static_cast<std::uint32_t>(i)};
+        keys[static_cast<std::size_t>(i)] = {BigEndianAt(text, 0), BigEndianAt(text, 8), text.data(),
+                                             text.size(), static_cast<std::uint32_t>(i)};
     }
     std::sort(keys.begin(), keys.end(), TextLess);
     std::vector<int> order(keys.size());
@@ -98,6 +110,31 @@ void FirstBubblePass(Table& table, const std::vector<std::int32_t>& values, int 
     table.PermuteDataRows(order);
 }
 
+// Stable LSD radix sort on the upper 32 bits, a byte per pass; passes in which every key has
+// the same byte are skipped, which with prices and quantities are usually the upper ones.
+// The lower halves come in ascending, so they stay ascending among equal values.
+void RadixSortByHighHalf(std::vector<std::uint64_t>& keys)
+{
+    std::vector<std::uint64_t> spare(keys.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::array<std::size_t, 256> counts{};
+        for (const std::uint64_t k : keys) {
+            ++counts[(k >> shift) & 0xFF];
+        }
+        if (std::find(counts.begin(), counts.end(), keys.size()) != counts.end()) {
+            continue;
+        }
+        std::size_t sum = 0;
+        for (std::size_t& c : counts) {
+            sum += std::exchange(c, sum);
+        }
+        for (const std::uint64_t k : keys) {
+            spare[counts[(k >> shift) & 0xFF]++] = k;
+        }
+        keys.swap(spare);
+    }
+}
+
 void SortByNumber(Table& table, int column)
 {
     const int dataRows = table.RowCount() - 1;
@@ -119,7 +156,7 @@ void SortByNumber(Table& table, int column)
         const std::uint32_t biased = static_cast<std::uint32_t>(values[i]) ^ 0x80000000U;
         keys[i] = (static_cast<std::uint64_t>(biased) << 32) | i;
     }
-    std::sort(keys.begin(), keys.end());
+    RadixSortByHighHalf(keys);
     std::vector<int> order(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         order[i] = static_cast<int>(keys[i] & 0xFFFFFFFFU) + 1;

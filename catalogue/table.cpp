@@ -172,24 +172,34 @@ void Table::PermuteDataRows(std::span<const int> order)
         }
         seen[static_cast<std::size_t>(src) - 1] = true;
     }
-    // Follow each cycle of the permutation once, so every row is moved exactly once and no
-    // second table is needed. `seen` now marks rows still to be placed.
+    // Rows are moved in place along the cycles of the permutation, so no second table of
+    // rows is allocated. Each cycle is listed first, which lets the scattered rows be
+    // prefetched ahead of the moves instead of waiting for one cache miss after another.
+    // `seen` now marks the rows still to be placed.
+    std::vector<std::size_t> cycle;
+    constexpr std::size_t ahead = 8;
     for (std::size_t start = 0; start < dataRows; ++start) {
         if (!seen[start]) {
             continue;
         }
-        std::size_t dst = start;
-        RowTexts held = std::move(rows_[dst + 1]);
-        while (true) {
-            seen[dst] = false;
-            const auto src = static_cast<std::size_t>(order[dst]) - 1;
-            if (src == start) {
-                rows_[dst + 1] = std::move(held);
-                break;
-            }
-            rows_[dst + 1] = std::move(rows_[src + 1]);
-            dst = src;
+        cycle.clear();
+        for (std::size_t at = start; seen[at]; at = static_cast<std::size_t>(order[at]) - 1) {
+            seen[at] = false;
+            cycle.push_back(at + 1);
         }
+        if (cycle.size() == 1) {
+            continue;
+        }
+        RowTexts held = std::move(rows_[cycle[0]]);
+        for (std::size_t j = 0; j + 1 < cycle.size(); ++j) {
+            if (j + ahead < cycle.size()) {
+                __builtin_prefetch(&rows_[cycle[j + ahead]], 0);
+                __builtin_prefetch(reinterpret_cast<const char*>(&rows_[cycle[j + ahead]]) + 64, 0);
+                __builtin_prefetch(reinterpret_cast<const char*>(&rows_[cycle[j + ahead]]) + 128, 0);
+            }
+            rows_[cycle[j]] = std::move(rows_[cycle[j + 1]]);
+        }
+        rows_[cycle.back()] = std::move(held);
     }
 }
 

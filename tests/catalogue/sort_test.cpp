@@ -171,8 +171,10 @@ std::string RandomText(std::mt19937& rng)
     for (char& c : text) {
         c = alphabet[pick(rng)];
     }
-    if (length(rng) == 0) {
-        text = std::string(8, 'a') + text; // equal 8-byte prefixes, tails decide
+    // Long equal beginnings, so that the bytes beyond any cached head have to decide.
+    const int longer = length(rng);
+    if (longer <= 1) {
+        text.insert(0, std::string(longer == 0 ? 8 : 16, 'a'));
     }
     return text;
 }
