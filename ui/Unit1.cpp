@@ -10,6 +10,7 @@
 #include "ui/Unit2.h"
 #include "ui/WindowFonts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -158,6 +159,8 @@ void TForm1::BuildMenus()
 {
     QMenuBar* MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // Menus are drawn in the desktop's menu font, not the window's.
+    MainMenu1->setFont(QApplication::font(MainMenu1));
 
     const auto addMenu = [](QWidget* owner, auto* into, const char* name, const QString& caption) {
         auto* menu = new QMenu(caption, owner);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: ui_screenshots MAIN.png SEARCH.png\n");
         return 2;
     }
+    // The program runs in a folder of its own; the pictures go where the caller said.
+    const QString mainPicture = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString searchPicture = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     Program program;
     const QString path = program.PathOf(u"склад.dat"_s);
     WriteDataFile(path, {
@@ -34,7 +38,7 @@ int main(int argc, char** argv)
     Click(program.Form1(), "Button4");
     program.Form1().setWindowTitle(u"Кловерин <склад.dat>"_s);
     QTest::qWait(100);
-    if (!program.Form1().grab().save(QString::fromLocal8Bit(argv[1]))) {
+    if (!program.Form1().grab().save(mainPicture)) {
         return 1;
     }
     Click(program.Form1(), "Button5");
@@ -44,7 +48,7 @@ int main(int argc, char** argv)
     Control<QCheckBox>(search, "CheckBox3")->setChecked(true);
     Control<QLineEdit>(search, "Edit3")->setText(u"Nokia"_s);
     QTest::qWait(100);
-    if (!search.grab().save(QString::fromLocal8Bit(argv[2]))) {
+    if (!search.grab().save(searchPicture)) {
         return 1;
     }
     return 0;
