@@ -119,6 +119,7 @@ void MainWindowTest::isLaidOutAsDesigned()
     Program program;
     TForm1& form = program.Form1();
     QCOMPARE(form.centralWidget()->size(), QSize(700, 406));
+    QCOMPARE(form.pos(), QPoint(204, 107));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QCOMPARE(form.font().pixelSize(), 13);
     QVERIFY(form.font().bold());

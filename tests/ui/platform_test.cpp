@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <csignal>
+#include <signal.h>
+
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
 
@@ -55,6 +58,7 @@ private slots:
     void applicationTitleIsTheProgramFileName_data();
     void applicationTitleIsTheProgramFileName();
     void fileExistsCountsFilesOnly();
+    void fileSizeLimitSignalIsIgnored();
 
     void inputBoxReturnsTheTypedTextOnOk();
     void inputBoxReturnsTheDefaultOnCancelAndClose();
@@ -154,6 +158,14 @@ void PlatformTest::fileExistsCountsFilesOnly()
     QVERIFY(!platform::FileExists(dir.path()));
     QVERIFY(!platform::FileExists(dir.filePath(u"нет.dat"_s)));
     QVERIFY(!platform::FileExists(QString()));
+}
+
+void PlatformTest::fileSizeLimitSignalIsIgnored()
+{
+    // Otherwise a save that meets the limit would end the program instead of failing.
+    struct sigaction current {};
+    QCOMPARE(sigaction(SIGXFSZ, nullptr, &current), 0);
+    QVERIFY(current.sa_handler == SIG_IGN);
 }
 
 void PlatformTest::inputBoxReturnsTheTypedTextOnOk()

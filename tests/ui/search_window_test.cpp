@@ -72,6 +72,9 @@ void SearchWindowTest::isLaidOutAsDesigned()
     Program program;
     TForm2& form = program.Form2();
     QCOMPARE(form.windowTitle(), u"Поиск"_s);
+    // 441 x 221 outside with the usual frame and title bar.
+    QCOMPARE(form.size(), QSize(433, 194));
+    QCOMPARE(form.pos(), QPoint(299, 122));
     QCOMPARE(Control<QLabel>(form, "Label1")->text(), u"Выберите"_s);
     QCOMPARE(Control<QLabel>(form, "Label1")->pos(), QPoint(8, 8));
     struct Line
