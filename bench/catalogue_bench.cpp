@@ -270,7 +270,8 @@ void Search(benchmark::State& state)
     state.counters["rows_found"] = static_cast<double>(found - 1);
 }
 
-// Collects the mean time per iteration of each run, for the summary with ratios.
+// Collects the time per iteration of each benchmark, averaged over repetitions, for the summary
+// with ratios.
 class Collector : public benchmark::ConsoleReporter
 {
 public:
@@ -278,8 +279,10 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() /
-                                                benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const std::string name = run.benchmark_name();
+                const double time = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const int n = ++repetitions[name];
+                seconds[name] += (time - seconds[name]) / n;
                 for (const auto& [name, counter] : run.counters) {
                     counters[run.benchmark_name() + " " + name] = counter.value;
                 }
@@ -289,6 +292,7 @@ public:
     }
 
     std::map<std::string, double> seconds;
+    std::map<std::string, int> repetitions;
     std::map<std::string, double> counters;
 };
 

@@ -171,6 +171,20 @@ void RewriteInPlace(const std::filesystem::path& target, const char* data, std::
     if (fd.Get() < 0) {
         ThrowErrno(errno, target);
     }
+    // Claim the room a longer content needs before overwriting anything, so that a full disk
+    // or a file size limit fails the save while the former content is still whole.
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        ThrowErrno(errno, target);
+    }
+    if (static_cast<std::uint64_t>(st.st_size) < size) {
+        const int reserveErr = ::posix_fallocate(fd.Get(), 0, static_cast<off_t>(size));
+        if (reserveErr != 0 && reserveErr != EOPNOTSUPP && reserveErr != ENOSYS && reserveErr != EINVAL) {
+            // Give back whatever the attempt added.
+            [[maybe_unused]] const int ignored = ::ftruncate(fd.Get(), st.st_size);
+            ThrowErrno(reserveErr, target);
+        }
+    }
     int err = WriteAll(fd.Get(), data, size);
     if (err == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0) {
         err = errno;
@@ -314,7 +328,7 @@ void Save(const std::filesystem::path& file, const Table& table)
         if (S_ISDIR(st.st_mode)) {
             throw Error(std::string(AccessDeniedMessage));
         }
-        if (::access(target.c_str(), W_OK) != 0) {
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             ThrowErrno(errno, target);
         }
     } else if (errno != ENOENT) {
