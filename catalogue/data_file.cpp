@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,27 +166,47 @@ void SyncFolder(const std::filesystem::path& folder)
     }
 }
 
+// Room for `size` bytes is made before the first byte is overwritten, so that a limit or a
+// full disk refuses the rewrite while the former content is still whole.
+int ReserveInPlace(int fd, std::size_t size)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size > limit.rlim_cur) {
+        return EFBIG;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return errno;
+    }
+    const auto former = static_cast<std::size_t>(st.st_size);
+    if (size <= former) {
+        return 0;
+    }
+#ifdef __linux__
+    if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0) {
+        const int err = errno;
+        if (err == EOPNOTSUPP || err == ENOSYS) {
+            return 0; // the file system cannot reserve; the write itself will tell
+        }
+        // A failed reservation may have grown the file; the former bytes are untouched.
+        [[maybe_unused]] const int ignored = ::ftruncate(fd, static_cast<off_t>(former));
+        return err;
+    }
+#endif
+    return 0;
+}
+
 void RewriteInPlace(const std::filesystem::path& target, const char* data, std::size_t size)
 {
     FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (fd.Get() < 0) {
         ThrowErrno(errno, target);
     }
-    // Claim the room a longer content needs before overwriting anything, so that a full disk
-    // or a file size limit fails the save while the former content is still whole.
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        ThrowErrno(errno, target);
+    int err = ReserveInPlace(fd.Get(), size);
+    if (err == 0) {
+        err = WriteAll(fd.Get(), data, size);
     }
-    if (static_cast<std::uint64_t>(st.st_size) < size) {
-        const int reserveErr = ::posix_fallocate(fd.Get(), 0, static_cast<off_t>(size));
-        if (reserveErr != 0 && reserveErr != EOPNOTSUPP && reserveErr != ENOSYS && reserveErr != EINVAL) {
-            // Give back whatever the attempt added.
-            [[maybe_unused]] const int ignored = ::ftruncate(fd.Get(), st.st_size);
-            ThrowErrno(reserveErr, target);
-        }
-    }
-    int err = WriteAll(fd.Get(), data, size);
     if (err == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0) {
         err = errno;
     }

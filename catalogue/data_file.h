@@ -30,7 +30,9 @@ void Load(const std::filesystem::path& file, Table& table);
 //   a failed create/write/flush: the FileErrorMessage of its errno ("Disk full" for no space
 //     or a file size limit, ...); the former file is then as it was and no temporary remains.
 // When the folder takes no new file but the existing target may be written, the target is
-// rewritten in place instead (a failure of that write can leave it damaged).
+// rewritten in place instead. Room for the new size is reserved first, so a file size limit
+// or a full disk refuses it with "Disk full" before anything is overwritten; a failure of
+// the write itself (an I/O error) can still leave that file damaged.
 // The table is never changed.
 void Save(const std::filesystem::path& file, const Table& table);
 
