@@ -54,7 +54,7 @@ void EncodeRecord(const TPhone& phone, std::span<char, RecordSize> out);
 // (left zero in the result), a length byte above 30 is read as 30.
 TPhone DecodeRecord(std::span<const char, RecordSize> in);
 
-// Encodes row `row` of the table straight into 104 bytes, as EncodeRecord(RowToRecord(...))
+// Encodes the texts of one row straight into 104 bytes, as EncodeRecord(RowToRecord(...))
 // would, with the same errors; `out` is unspecified after a throw.
 void EncodeRow(const RowTexts& texts, std::span<char, RecordSize> out);
 
