@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
@@ -295,7 +296,9 @@ std::span<const char> RecordReader::Next(bool& shortRead)
 
 } // namespace detail
 
-void Load(const std::filesystem::path& file, Table& table)
+namespace {
+
+void LoadRecords(const std::filesystem::path& file, Table& table)
 {
     detail::RecordReader reader(file);
     if (reader.CompleteRecords() == 0 && !reader.HasTail()) {
@@ -324,6 +327,18 @@ void Load(const std::filesystem::path& file, Table& table)
     // The record being read came back short: its row exists but stays unfilled.
     table.SetRowCount(r + 1);
     throw Error(std::string(ReadBeyondEndMessage));
+}
+
+} // namespace
+
+void Load(const std::filesystem::path& file, Table& table)
+{
+    try {
+        LoadRecords(file, table);
+    } catch (const std::bad_alloc&) {
+        // A file too large for the memory at hand; the rows read so far stay in the table.
+        throw Error(std::string(OutOfMemoryMessage));
+    }
 }
 
 void Save(const std::filesystem::path& file, const Table& table)

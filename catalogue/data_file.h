@@ -17,6 +17,8 @@ class Table;
 //     raised to k + 2 (row k + 1 not filled, holding what it held or empty) and then
 //     "Read beyond end of file". A file that shrinks while read fails the same way where the
 //     read comes back short.
+//   memory running out (a file too large for the memory the process may use): the rows read
+//     so far stay, then "Out of memory".
 void Load(const std::filesystem::path& file, Table& table);
 
 // Writes every data row to the file as one record each, in table order. The former file is

@@ -33,5 +33,6 @@ inline constexpr std::string_view InvalidFilenameMessage = "Invalid filename";
 inline constexpr std::string_view AccessDeniedMessage = "File access denied";
 inline constexpr std::string_view ReadBeyondEndMessage = "Read beyond end of file";
 inline constexpr std::string_view DiskFullMessage = "Disk full";
+inline constexpr std::string_view OutOfMemoryMessage = "Out of memory";
 
 } // namespace catalogue
