@@ -67,7 +67,7 @@ else()
     set(_kloverin_qt_min "6.4")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6 (>= ${_kloverin_qt_min}), libqt6gui6 (>= ${_kloverin_qt_min}), libqt6core6 (>= ${_kloverin_qt_min}), fonts-dejavu-core")
+    "libqt6widgets6 (>= ${_kloverin_qt_min}), libqt6gui6 (>= ${_kloverin_qt_min}), libqt6core6 (>= ${_kloverin_qt_min}), fonts-dejavu-core, fonts-dejavu-extra")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 find_program(KLOVERIN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(KLOVERIN_FILE file)
