@@ -41,17 +41,15 @@ namespace fuzz {
         }                                                                                    \
     } while (false)
 
-// One folder per process, in memory when /dev/shm exists, removed when the process exits.
+// One folder per process in the temporary folder, removed when the process exits normally.
+// A bounded libFuzzer run ends without running destructors, so fuzz/run points TMPDIR at a
+// folder of its own (in memory where it can) and removes that afterwards.
 class WorkFolder
 {
 public:
     WorkFolder()
     {
-        std::error_code ec;
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                           : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "kloverin-fuzz-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kloverin-fuzz-XXXXXX").string();
         FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot make the work folder");
         path_ = pattern;
     }
@@ -70,7 +68,6 @@ private:
     std::filesystem::path path_;
 };
 
-// The folder lives until exit(), which libFuzzer calls at the end of a bounded run.
 inline WorkFolder& Work()
 {
     static WorkFolder folder;
