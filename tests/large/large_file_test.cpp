@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -65,7 +66,10 @@ Record MakeRecord(Generator& g, int i)
     Record r;
     r.price = static_cast<std::int32_t>(g.Next() % 20000) - 100;
     r.quantity = static_cast<std::int32_t>(g.Next() % 1000);
-    r.texts = {kinds[g.Next() % kinds.size()], g.Text("M" + std::to_string(i) + "-"), g.Text(""),
+    std::string model = "M";
+    model += std::to_string(i);
+    model += '-';
+    r.texts = {kinds[g.Next() % kinds.size()], g.Text(std::move(model)), g.Text(""),
                std::to_string(r.price), std::to_string(r.quantity)};
     return r;
 }
