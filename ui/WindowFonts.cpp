@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QString>
 
+#include <initializer_list>
+
 namespace platform {
 namespace {
 
@@ -32,9 +34,18 @@ QString SansSerifFamily()
     return family;
 }
 
-QFont MakeFont(const QString& wanted, int pixels, bool bold)
+// The first of the wanted families that is there and draws Cyrillic, else the system's
+// sans-serif.
+QFont MakeFont(std::initializer_list<QString> wanted, int pixels, bool bold)
 {
-    QFont font(HasCyrillicFamily(wanted) ? wanted : SansSerifFamily());
+    QString family;
+    for (const QString& candidate : wanted) {
+        if (HasCyrillicFamily(candidate)) {
+            family = candidate;
+            break;
+        }
+    }
+    QFont font(family.isEmpty() ? SansSerifFamily() : family);
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
@@ -44,12 +55,15 @@ QFont MakeFont(const QString& wanted, int pixels, bool bold)
 
 QFont MainWindowFont()
 {
-    return MakeFont(QStringLiteral("Comic Sans MS"), 13, true);
+    // The condensed sans-serif keeps the designed columns' captions whole ("Количество" in
+    // 84 pixels), which the ordinary bold sans-serif is too wide for.
+    return MakeFont({QStringLiteral("Comic Sans MS"), QStringLiteral("DejaVu Sans Condensed")}, 13,
+                    true);
 }
 
 QFont SearchWindowFont()
 {
-    return MakeFont(QStringLiteral("MS Sans Serif"), 11, false);
+    return MakeFont({QStringLiteral("MS Sans Serif")}, 11, false);
 }
 
 } // namespace platform

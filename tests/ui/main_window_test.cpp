@@ -18,6 +18,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTest>
 
@@ -72,6 +75,7 @@ private slots:
     void hasEveryMenuEntry_data();
     void hasEveryMenuEntry();
     void gridShowsTheTableAsDesigned();
+    void everyCaptionReadsWhole();
 
     void addCancelledFiveTimesAppendsTheDefaults();
     void addCutsTextsAndWritesNumbersInDecimal();
@@ -195,6 +199,40 @@ void MainWindowTest::hasEveryMenuEntry()
     }
     QVERIFY2(action != nullptr, qPrintable(entry + u" is not in "_s + menu));
     QCOMPARE(action->text(), caption);
+}
+
+void MainWindowTest::everyCaptionReadsWhole()
+{
+    Program program;
+    TForm1& form = program.Form1();
+    // Where the designed font is missing the condensed sans-serif stands in, and it is the
+    // font that draws (not one the font configuration puts in its place).
+    const QStringList families = QFontDatabase::families();
+    if (!families.contains(u"Comic Sans MS"_s) && families.contains(u"DejaVu Sans Condensed"_s)) {
+        QCOMPARE(form.font().family(), u"DejaVu Sans Condensed"_s);
+    }
+    QCOMPARE(QFontInfo(form.font()).family(), form.font().family());
+
+    // Each header caption within its column's label room, each button caption within its
+    // button: nothing is cut.
+    QHeaderView* header = Grid(form)->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.rect = QRect(0, 0, header->sectionSize(column), header->height());
+        option.text = form.CatalogueModel().headerData(column, Qt::Horizontal).toString();
+        const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        QVERIFY2(header->fontMetrics().horizontalAdvance(option.text) <= room.width(),
+                 qPrintable(option.text));
+    }
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect room =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= room.width(),
+                 qPrintable(button->text()));
+    }
 }
 
 void MainWindowTest::gridShowsTheTableAsDesigned()
