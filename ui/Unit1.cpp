@@ -7,6 +7,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/FileSystem.h"
 #include "ui/InputBox.h"
+#include "ui/StandardKeys.h"
 #include "ui/Unit2.h"
 #include "ui/WindowFonts.h"
 
@@ -176,16 +177,24 @@ void TForm1::BuildMenus()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
+    // The desktop's usual keys for the file commands, search and exit. They belong to this
+    // window (its menu bar), so they are dead while it is disabled behind the search window
+    // and while a prompt or a box is up.
+    const auto withKeys = [](QAction* action, QKeySequence::StandardKey keys) {
+        action->setShortcuts(platform::StandardKeys(keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+    };
 
     QMenu* N1 = addMenu(this, MainMenu1, "N1", QStringLiteral("Главное"));
-    addEntry(N1, "N3", QStringLiteral("Создать"), &TForm1::N3Click);
-    addEntry(N1, "N4", QStringLiteral("Открыть"), &TForm1::N4Click);
-    addEntry(N1, "N5", QStringLiteral("Сохранить"), &TForm1::N5Click);
-    addEntry(N1, "N13", QStringLiteral("Сохранить как..."), &TForm1::N13Click);
-    addEntry(N1, "N6", QStringLiteral("Выход"), &TForm1::N6Click);
+    withKeys(addEntry(N1, "N3", QStringLiteral("Создать"), &TForm1::N3Click), QKeySequence::New);
+    withKeys(addEntry(N1, "N4", QStringLiteral("Открыть"), &TForm1::N4Click), QKeySequence::Open);
+    withKeys(addEntry(N1, "N5", QStringLiteral("Сохранить"), &TForm1::N5Click), QKeySequence::Save);
+    withKeys(addEntry(N1, "N13", QStringLiteral("Сохранить как..."), &TForm1::N13Click),
+             QKeySequence::SaveAs);
+    withKeys(addEntry(N1, "N6", QStringLiteral("Выход"), &TForm1::N6Click), QKeySequence::Quit);
 
     QMenu* N2 = addMenu(this, MainMenu1, "N2", QStringLiteral("Дополнительно"));
-    addEntry(N2, "N7", QStringLiteral("Поиск"), &TForm1::N7Click);
+    withKeys(addEntry(N2, "N7", QStringLiteral("Поиск"), &TForm1::N7Click), QKeySequence::Find);
     QMenu* N10 = addMenu(this, N2, "N10", QStringLiteral("Сортировать по ..."));
     addEntry(N10, "N8", QStringLiteral("Типу"), &TForm1::N8Click);
     addEntry(N10, "N9", QStringLiteral("Наименованию"), &TForm1::N9Click);

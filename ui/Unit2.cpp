@@ -12,9 +12,11 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHideEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 #include <array>
@@ -93,6 +95,15 @@ TForm2::TForm2(TForm1& form1) : Form1(form1)
     connect(CheckBox5, &QCheckBox::toggled, this, &TForm2::CheckBox5Click);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    // The keys a user expects of such a window: Return in an edit field presses "Искать",
+    // Escape leaves like "Отмена".
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5}) {
+        connect(edit, &QLineEdit::returnPressed, Button1, &QPushButton::click);
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("EscapeKey"));
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, Button2, &QPushButton::click);
 
     QWidget* const order[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, Edit1,
                               Edit2,     Edit3,     Edit4,     Edit5,     Button1,   Button2};

@@ -6,6 +6,7 @@
 #include "ui/CatalogueModel.h"
 #include "ui/CodePage1251.h"
 #include "ui/ErrorBox.h"
+#include "ui/StandardKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -23,6 +25,9 @@
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTest>
+
+#include <memory>
+#include <utility>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -104,6 +109,10 @@ private slots:
     void sortThatFailsShowsThePartlySortedTable();
 
     void exitEndsTheProgramWithoutAQuestion();
+
+    void standardKeysRunTheirEntries_data();
+    void standardKeysRunTheirEntries();
+    void keysAreDeadWhileTheSearchWindowIsOpen();
 };
 
 void MainWindowTest::startsWithTheTitleHeaderAndOneEmptyRow()
@@ -707,6 +716,128 @@ void MainWindowTest::exitEndsTheProgramWithoutAQuestion()
     QVERIFY(!program.Form1().isVisible());
     QVERIFY(program.ErrorBoxes().empty());
     QVERIFY(program.AskedPrompts().size() == 5);
+}
+
+void MainWindowTest::standardKeysRunTheirEntries_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("standardKey");
+    QTest::addColumn<QString>("entry");
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+N Create") << int(Qt::Key_N) << ctrl << int(QKeySequence::New) << u"N3"_s;
+    QTest::newRow("Ctrl+O Open") << int(Qt::Key_O) << ctrl << int(QKeySequence::Open) << u"N4"_s;
+    QTest::newRow("Ctrl+S Save") << int(Qt::Key_S) << ctrl << int(QKeySequence::Save) << u"N5"_s;
+    QTest::newRow("Ctrl+Shift+S Save as")
+        << int(Qt::Key_S) << (ctrl | Qt::ShiftModifier) << int(QKeySequence::SaveAs) << u"N13"_s;
+    QTest::newRow("Ctrl+F Search") << int(Qt::Key_F) << ctrl << int(QKeySequence::Find) << u"N7"_s;
+    QTest::newRow("Ctrl+Q Exit") << int(Qt::Key_Q) << ctrl << int(QKeySequence::Quit) << u"N6"_s;
+}
+
+// Each key, pressed in the main window with the grid focused, runs its menu entry once and
+// the command behind it does its work.
+void MainWindowTest::standardKeysRunTheirEntries()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, standardKey);
+    QFETCH(QString, entry);
+    Program program;
+    TForm1& form = program.Form1();
+    const QString path = program.PathOf(u"склад.dat"_s);
+    const QString copy = program.PathOf(u"копия.dat"_s);
+    WriteDataFile(path, ThreePhones);
+    program.ChooseFiles({path});
+    Click(form, "Button4");
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    Grid(form)->setFocus();
+    QFile::remove(path);
+    program.ForgetWhatWasShown();
+
+    auto* action = Control<QAction>(form, entry.toStdString());
+    // The desktop's own keys, or the usual ones where its scheme has none.
+    QCOMPARE(action->shortcuts(),
+             platform::StandardKeys(static_cast<QKeySequence::StandardKey>(standardKey)));
+    QVERIFY(action->shortcuts().contains(QKeySequence(key | modifiers.toInt())));
+    QSignalSpy triggered(action, &QAction::triggered);
+    program.Answer({u"новый.dat"_s});
+    program.ChooseFiles({entry == u"N4"_s ? std::optional<QString>() : copy});
+    // Inside the running loop, as a user presses it; Exit ends that loop.
+    QTimer::singleShot(0, &form, [&] {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+        QTimer::singleShot(0, &form, [] { QCoreApplication::exit(2); });
+    });
+    QTimer::singleShot(5000, &form, [] { QCoreApplication::exit(1); });
+    const int ended = QApplication::exec();
+    QCOMPARE(triggered.count(), 1);
+    QVERIFY(program.ErrorBoxes().empty());
+
+    if (entry == u"N3"_s) {
+        QCOMPARE(form.windowTitle(), u"Кловерин <новый.dat>"_s);
+        QCOMPARE(RowsShown(form), QStringList{u"||||"_s});
+    } else if (entry == u"N4"_s) {
+        QCOMPARE(program.FileDialogsShown(), 1);
+        QCOMPARE(RowsShown(form).size(), 3);
+    } else if (entry == u"N5"_s) {
+        // The file another program removed is written anew.
+        QCOMPARE(QFileInfo(path).size(), 3 * 104);
+    } else if (entry == u"N13"_s) {
+        QCOMPARE(QFileInfo(copy).size(), 3 * 104);
+        QCOMPARE(form.DataFileName, copy);
+    } else if (entry == u"N7"_s) {
+        QVERIFY(program.Form2().isVisible());
+        QVERIFY(!form.isEnabled());
+    }
+    QCOMPARE(ended, entry == u"N6"_s ? 0 : 2);
+    QCOMPARE(form.isVisible(), entry != u"N6"_s);
+}
+
+// Behind the search window the main window takes no keys: none of its shortcuts runs,
+// whichever window the keys are pressed in, until the search window is gone.
+void MainWindowTest::keysAreDeadWhileTheSearchWindowIsOpen()
+{
+    Program program;
+    TForm1& form = program.Form1();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(program.Form2().isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(&program.Form2()));
+
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const char* entry : {"N3", "N4", "N5", "N13", "N6", "N7"}) {
+        spies.push_back(
+            std::make_unique<QSignalSpy>(Control<QAction>(form, entry), &QAction::triggered));
+    }
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_N, Qt::ControlModifier}, {Qt::Key_O, Qt::ControlModifier},
+        {Qt::Key_S, Qt::ControlModifier}, {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_F, Qt::ControlModifier}, {Qt::Key_Q, Qt::ControlModifier},
+    };
+    for (QWidget* target : {static_cast<QWidget*>(&program.Form2()), static_cast<QWidget*>(&form),
+                            static_cast<QWidget*>(Grid(form))}) {
+        for (const auto& [key, modifiers] : keys) {
+            QTest::keyClick(target, key, modifiers);
+        }
+    }
+    for (const auto& spy : spies) {
+        QCOMPARE(spy->count(), 0);
+    }
+    QVERIFY(program.AskedPrompts().empty());
+    QCOMPARE(program.FileDialogsShown(), 0);
+    QVERIFY(program.ErrorBoxes().empty());
+    QVERIFY(form.isVisible());
+    QVERIFY(program.Form2().isVisible());
+    QVERIFY(!form.isEnabled());
+
+    // Once the search window has gone, the keys work again.
+    Click(program.Form2(), "Button2");
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    program.ChooseFiles({{}});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(program.FileDialogsShown(), 1);
 }
 
 QTEST_MAIN(MainWindowTest)

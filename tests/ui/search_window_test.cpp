@@ -2,6 +2,8 @@
 
 #include "test_support.h"
 
+#include "ui/CodePage1251.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +67,8 @@ private slots:
     void searchThatFailsLeavesTheWindowOpen();
     void searchOfAFileNotYetSavedChangesNothing();
     void settingsStayBetweenShowings();
+    void keysOfTheWindow_data();
+    void keysOfTheWindow();
 };
 
 void SearchWindowTest::isLaidOutAsDesigned()
@@ -256,6 +260,79 @@ void SearchWindowTest::settingsStayBetweenShowings()
     QCOMPARE(s.Edit(5)->text(), u"3"_s);
     QVERIFY(!s.Edit(5)->isEnabled());
     QVERIFY(s.program.ErrorBoxes().empty());
+}
+
+void SearchWindowTest::keysOfTheWindow_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("criterion");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QStringList>("models");
+    QTest::addColumn<QString>("error");
+    const QStringList everything = {u"Nokia 3310"_s, u"Русь-2"_s, u"Nokia 6230"_s,
+                                    u"Panasonic KX"_s};
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    // Escape leaves like "Отмена" wherever the focus is: nothing searched.
+    QTest::newRow("Escape in a check box") << u"CheckBox2"_s << int(Qt::Key_Escape) << none << 2
+                                           << u"Русь-2"_s << false << everything << QString();
+    QTest::newRow("Escape in an edit field") << u"Edit2"_s << int(Qt::Key_Escape) << none << 2
+                                             << u"Русь-2"_s << false << everything << QString();
+    QTest::newRow("Escape on Искать") << u"Button1"_s << int(Qt::Key_Escape) << none << 2
+                                      << u"Русь-2"_s << false << everything << QString();
+    // Return (or the keypad's Enter) in an edit field presses "Искать".
+    QTest::newRow("Return in an edit field") << u"Edit2"_s << int(Qt::Key_Return) << none << 2
+                                             << u"Русь-2"_s << true << QStringList{u"Русь-2"_s}
+                                             << QString();
+    QTest::newRow("Enter in an edit field")
+        << u"Edit2"_s << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 2
+        << u"Русь-2"_s << true << QStringList{u"Русь-2"_s} << QString();
+    // A search that fails keeps the window open, as from the button.
+    QTest::newRow("Return, search fails") << u"Edit4"_s << int(Qt::Key_Return) << none << 4 << u"ц"_s
+                                          << false << everything
+                                          << u"'ц' is not a valid integer value."_s;
+}
+
+void SearchWindowTest::keysOfTheWindow()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, criterion);
+    QFETCH(QString, text);
+    QFETCH(bool, replaced);
+    QFETCH(QStringList, models);
+    QFETCH(QString, error);
+    Searching s;
+    TForm2& form = s.program.Form2();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    s.Criterion(criterion, text);
+    // The table shows a mark that only a search that ends replaces.
+    s.program.Form1().CatalogueTable().SetCells(1, 4, platform::ToCp1251(u"метка"_s));
+    auto* target = Control<QWidget>(form, focus.toStdString());
+    target->setFocus();
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+
+    QStringList found;
+    for (const QString& row : RowsShown(s.program.Form1())) {
+        found << row.split(u'|')[1];
+    }
+    if (!replaced) {
+        models.last() = u"метка"_s;
+    }
+    QCOMPARE(found, models);
+    const bool fails = !error.isEmpty();
+    QCOMPARE(s.program.ErrorBoxes().size(), fails ? 1u : 0u);
+    if (fails) {
+        QCOMPARE(s.program.ErrorBoxes()[0].text, error);
+    }
+    QCOMPARE(form.isVisible(), fails);
+    QCOMPARE(s.program.Form1().isEnabled(), !fails);
+    // The keys leave the settings as they were.
+    QVERIFY(s.Box(criterion)->isChecked());
+    QCOMPARE(s.Edit(criterion)->text(), text);
 }
 
 QTEST_MAIN(SearchWindowTest)

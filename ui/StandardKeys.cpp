@@ -1,0 +1,23 @@
+#include "ui/StandardKeys.h"
+
+namespace platform {
+
+QList<QKeySequence> StandardKeys(QKeySequence::StandardKey command)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+    if (keys.isEmpty()) {
+        switch (command) {
+        case QKeySequence::SaveAs:
+            keys.append(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+            break;
+        case QKeySequence::Quit:
+            keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+            break;
+        default:
+            break;
+        }
+    }
+    return keys;
+}
+
+} // namespace platform
