@@ -4,23 +4,32 @@
 // error, and an error ends it there and is shown in the error box. No exception ever
 // reaches Qt's event loop, which cannot carry one.
 
-#include "ui/ErrorBox.h"
-
 #include <exception>
+#include <string_view>
 #include <utility>
+
+class QWidget;
 
 namespace platform {
 
-// The catalogue's errors (catalogue::Error) are std::exceptions whose what() is the message
-// for the user; anything else the standard library throws (out of memory, say) is shown the
-// same way, so the program goes on in every case.
+// The message the error box shows for an error that ended a command. The catalogue's errors
+// (catalogue::Error) carry the message for the user in what(); memory running out, or a size
+// beyond what the standard containers can hold (std::bad_alloc, std::length_error), reads
+// "Out of memory" instead of the library's own wording; anything else the standard library
+// throws shows its what().
+std::string_view CommandErrorMessage(const std::exception& error) noexcept;
+
+// Shows the error box for `error` over `window`. Should even the box fail (no memory left
+// for it), the command has ended all the same and the program goes on.
+void ShowCommandError(QWidget* window, const std::exception& error) noexcept;
+
 template <class Command>
 void RunCommand(QWidget* window, Command&& command) noexcept
 {
     try {
         std::forward<Command>(command)();
     } catch (const std::exception& error) {
-        ShowErrorBox(window, error.what());
+        ShowCommandError(window, error);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "ui/ApplicationSetup.h"
 #include "ui/CodePage1251.h"
+#include "ui/CommandGuard.h"
 #include "ui/ErrorBox.h"
 #include "ui/FileDialogs.h"
 #include "ui/FileSystem.h"
@@ -22,6 +23,14 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
 #include <signal.h>
 
 using namespace testing_ui;
@@ -63,6 +72,7 @@ private slots:
     void inputBoxReturnsTheTypedTextOnOk();
     void inputBoxReturnsTheDefaultOnCancelAndClose();
     void errorBoxIsTheRealModalBox();
+    void commandGuardShowsEachError();
     void openDialogAcceptsANewNameAndAddsTheSuffix();
     void saveDialogReplacesAnExistingFileWithoutAQuestion();
 };
@@ -243,6 +253,60 @@ void PlatformTest::errorBoxIsTheRealModalBox()
     QCOMPARE(buttons, QStringList{u"OK"_s});
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(program.Form1().isEnabled());
+}
+
+void PlatformTest::commandGuardShowsEachError()
+{
+    Program program;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> command;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"catalogue error", [] { throw catalogue::Error("File not found"); }, u"File not found."_s},
+        {"memory ran out", [] { throw std::bad_alloc(); }, u"Out of memory."_s},
+        {"array too long",
+         [] {
+             volatile std::size_t count = std::numeric_limits<std::size_t>::max() / 2;
+             std::unique_ptr<std::int64_t[]> array(new std::int64_t[count]);
+         },
+         u"Out of memory."_s},
+        {"vector too long",
+         [] {
+             std::vector<std::int64_t> rows;
+             rows.reserve(rows.max_size() + 1);
+         },
+         u"Out of memory."_s},
+        {"string too long",
+         [] {
+             std::string text;
+             text.resize(text.max_size() + 1);
+         },
+         u"Out of memory."_s},
+        {"other standard error", [] { throw std::runtime_error("\xF1\xE1\xEE\xE9"); }, u"сбой."_s},
+    };
+    for (const Case& c : cases) {
+        program.ForgetWhatWasShown();
+        bool after = false;
+        platform::RunCommand(&program.Form1(), [&] {
+            c.command();
+            after = true;
+        });
+        QVERIFY2(!after, c.name);
+        QVERIFY2(program.ErrorBoxes().size() == 1, c.name);
+        QCOMPARE(program.ErrorBoxes()[0].text, c.shown);
+        QCOMPARE(program.ErrorBoxes()[0].caption, platform::ApplicationTitle());
+    }
+
+    // A box that cannot be made either (no memory left for it) ends nothing but the command.
+    platform::SetErrorBoxWatcher([](const QString&, const QString&) { throw std::bad_alloc(); });
+    platform::RunCommand(&program.Form1(), [] { throw std::bad_alloc(); });
+    bool ran = false;
+    platform::RunCommand(&program.Form1(), [&] { ran = true; });
+    QVERIFY(ran);
+    QVERIFY(program.Form1().isVisible());
 }
 
 void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()

@@ -1,0 +1,29 @@
+#include "ui/CommandGuard.h"
+
+#include "catalogue/error.h"
+#include "ui/ErrorBox.h"
+
+#include <new>
+#include <stdexcept>
+
+namespace platform {
+
+std::string_view CommandErrorMessage(const std::exception& error) noexcept
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ||
+        dynamic_cast<const std::length_error*>(&error) != nullptr) {
+        return catalogue::OutOfMemoryMessage;
+    }
+    return error.what();
+}
+
+void ShowCommandError(QWidget* window, const std::exception& error) noexcept
+{
+    try {
+        ShowErrorBox(window, CommandErrorMessage(error));
+    } catch (const std::exception&) {
+        // Nothing more can be told; the command is over and the window goes on.
+    }
+}
+
+} // namespace platform
