@@ -1,7 +1,7 @@
 #include "catalogue/error.h"
 
 #include <cerrno>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace catalogue {
 
@@ -23,8 +23,8 @@ bool FolderExists(const std::filesystem::path& file)
     if (folder.empty()) {
         folder = ".";
     }
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::error_code ignored;
+    return std::filesystem::is_directory(folder, ignored);
 }
 
 } // namespace

@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include <sys/stat.h>
-
 #include "catalogue/error.h"
 #include "catalogue/integer_text.h"
 #include "catalogue/record.h"
@@ -16,8 +14,11 @@ namespace {
 
 bool IsExistingFile(const std::filesystem::path& file)
 {
-    struct stat st {};
-    return !file.empty() && ::stat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    // A folder is no data file; a symbolic link counts as what it points to.
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::status(file, ignored);
+    return !file.empty() && std::filesystem::exists(status) &&
+           !std::filesystem::is_directory(status);
 }
 
 } // namespace
