@@ -82,6 +82,7 @@ const std::vector<std::string>& Makers()
     static const std::vector<std::string> makers = [] {
         std::mt19937 rng(7);
         std::vector<std::string> names;
+        names.reserve(40);
         for (int i = 0; i < 40; ++i) {
             names.push_back(RandomWord(rng, 5, 30));
         }

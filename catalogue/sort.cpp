@@ -39,7 +39,7 @@ std::uint64_t BigEndianAt(const std::string& text, std::size_t from)
 {
     unsigned char bytes[8] = {};
     if (text.size() > from) {
-        std::memcpy(bytes, text.data() + from, std::min<std::size_t>(text.size() - from, 8));
+        std::copy_n(text.data() + from, std::min<std::size_t>(text.size() - from, 8), bytes);
     }
     std::uint64_t value = 0;
     for (const unsigned char b : bytes) {

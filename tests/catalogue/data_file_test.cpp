@@ -43,6 +43,7 @@ std::string BytesAB()
 Table Filled(int dataRows)
 {
     std::vector<RowTexts> rows;
+    rows.reserve(static_cast<std::size_t>(dataRows));
     for (int i = 0; i < dataRows; ++i) {
         rows.push_back({"old", "old", "old", std::to_string(i), "1"});
     }

@@ -200,6 +200,7 @@ TEST(Sort, MatchesTheExchangeSortOnRandomTables)
         const int dataRows = std::uniform_int_distribution<int>(0, 40)(rng);
         const int badOneIn = round % 3 == 0 ? 0 : 30; // a third without any bad number
         std::vector<RowTexts> rows;
+        rows.reserve(static_cast<std::size_t>(dataRows));
         for (int r = 0; r < dataRows; ++r) {
             rows.push_back({RandomText(rng), RandomText(rng), RandomText(rng) + std::to_string(r),
                             RandomNumber(rng, badOneIn), RandomNumber(rng, badOneIn)});

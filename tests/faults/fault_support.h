@@ -12,11 +12,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <csignal>
 #include <system_error>
 #include <vector>
 
 #include <grp.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -79,8 +79,9 @@ void Encode(const Record& r, char* out)
     std::fill(out, out + 104, '\0');
     for (int f = 0; f < 3; ++f) {
         const std::string& text = r.texts[static_cast<std::size_t>(f)];
-        out[31 * f] = static_cast<char>(text.size());
-        std::copy(text.begin(), text.end(), out + 31 * f + 1);
+        const std::ptrdiff_t field = std::ptrdiff_t{31} * f;
+        out[field] = static_cast<char>(text.size());
+        std::copy(text.begin(), text.end(), out + field + 1);
     }
     for (int b = 0; b < 4; ++b) {
         out[96 + b] = static_cast<char>((static_cast<std::uint32_t>(r.price) >> (8 * b)) & 0xFF);
@@ -110,12 +111,12 @@ protected:
         std::ofstream out(file, std::ios::binary);
         Generator g;
         g.shortest = shortest;
-        std::vector<char> block(104 * 10000);
+        std::vector<char> block(std::size_t{104} * 10000);
         for (int i = 0; i < count;) {
             const int n = std::min(10000, count - i);
             for (int k = 0; k < n; ++k, ++i) {
                 const Record r = MakeRecord(g, i);
-                Encode(r, block.data() + 104 * k);
+                Encode(r, block.data() + std::ptrdiff_t{104} * k);
                 visit(i, r);
             }
             out.write(block.data(), 104 * static_cast<std::streamsize>(n));
@@ -172,7 +173,7 @@ TEST_F(LargeFile, ThreeMillionRecordsOpenSortSearchAndSave)
 {
     constexpr int count = 3'000'000;
     const fs::path file = dir_ / "stock.dat";
-    const std::string wantedKind = kinds[1];
+    const std::string& wantedKind = kinds[1];
     const std::int32_t wantedPrice = 4321;
     std::vector<int> wanted; // the records a search for that kind and price must find
     Generate(file, count, [&](int i, const Record& r) {
