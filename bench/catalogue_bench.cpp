@@ -67,7 +67,8 @@ fs::path Folder()
 {
     static const fs::path folder = [] {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (fs::path(tmp != nullptr ? tmp : "/tmp") / "kloverin-bench-XXXXXX").string();
+        std::string pattern =
+            (fs::path(tmp != nullptr ? tmp : "/tmp") / "kloverin-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::exit(1);
@@ -173,7 +174,8 @@ void LoadedTableMemory(benchmark::State& state)
         auto table = std::make_unique<Table>();
         catalogue::Load(data.file, *table);
         const long after = ResidentBytes();
-        perByte = static_cast<double>(after - before) / static_cast<double>(fs::file_size(data.file));
+        perByte =
+            static_cast<double>(after - before) / static_cast<double>(fs::file_size(data.file));
         state.PauseTiming();
         table.reset();
         state.ResumeTiming();
@@ -281,7 +283,8 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 const std::string name = run.benchmark_name();
-                const double time = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const double time =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
                 const int n = ++repetitions[name];
                 seconds[name] += (time - seconds[name]) / n;
                 for (const auto& [name, counter] : run.counters) {
@@ -320,9 +323,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     std::printf("\n| Operation | Records | Time (ms) | Ratio to read() |\n|---|---:|---:|---:|\n");
-    const char* const operations[] = {"ReadBaseline", "Load",         "Search",      "Save",
-                                      "WriteNoSync",  "WriteAndSync", "SortByModel", "SortByKind",
-                                      "SortByPrice"};
+    const char* const operations[] = {"ReadBaseline", "Load",        "Search",
+                                      "Save",         "WriteNoSync", "WriteAndSync",
+                                      "SortByModel",  "SortByKind",  "SortByPrice"};
     for (const int records : {Small, Large}) {
         const std::string suffix = "/" + std::to_string(records);
         const auto base = collector.seconds.find("ReadBaseline" + suffix);

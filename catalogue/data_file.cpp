@@ -84,7 +84,8 @@ int CloseChecked(int fd)
 std::filesystem::path ResolveLinks(std::filesystem::path path)
 {
     for (int depth = 0; depth < 40; ++depth) {
-        struct stat st {};
+        struct stat st
+        {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             return path;
         }
@@ -176,7 +177,8 @@ int ReserveInPlace(int fd, std::size_t size)
         size > limit.rlim_cur) {
         return EFBIG;
     }
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(fd, &st) != 0) {
         return errno;
     }
@@ -236,7 +238,8 @@ RecordReader::RecordReader(const std::filesystem::path& file) : file_(file)
     if (fd_ < 0) {
         ThrowErrno(errno, file);
     }
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(fd_, &st) != 0) {
         const int err = errno;
         ::close(fd_);
@@ -269,7 +272,8 @@ std::span<const char> RecordReader::Next(bool& shortRead)
     if (left == 0) {
         return {};
     }
-    const std::size_t records = static_cast<std::size_t>(std::min<std::uint64_t>(left, RecordsPerRead));
+    const std::size_t records =
+        static_cast<std::size_t>(std::min<std::uint64_t>(left, RecordsPerRead));
     if (!buffer_) {
         buffer_ = std::make_unique_for_overwrite<char[]>(RecordsPerRead * RecordSize);
     }
@@ -358,7 +362,8 @@ void Save(const std::filesystem::path& file, const Table& table)
     }
 
     const std::filesystem::path target = ResolveLinks(file);
-    struct stat st {};
+    struct stat st
+    {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode)) {

@@ -26,7 +26,9 @@ void PutInt32(char* out, std::int32_t value)
 
 std::int32_t GetInt32(const char* in)
 {
-    const auto b = [in](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])); };
+    const auto b = [in](int i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(in[i]));
+    };
     return static_cast<std::int32_t>(b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
 }
 
@@ -40,7 +42,8 @@ void PutText(char* out, const PhoneText& text)
 
 std::string_view FieldView(const char* in)
 {
-    const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(in[0]), FieldTextCapacity);
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<unsigned char>(in[0]), FieldTextCapacity);
     return {in + 1, length};
 }
 

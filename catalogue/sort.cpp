@@ -21,7 +21,6 @@ namespace {
 // Ties are broken by the original position, which gives exactly the exchange sort's stable
 // result.
 
-
 struct TextKey
 {
     // The first 16 bytes, big-endian, zero-padded: most comparisons end here without touching
@@ -60,7 +59,8 @@ bool TextLess(const TextKey& a, const TextKey& b)
     // (its padding zeros matched real zeros), so the shorter text is the smaller.
     const std::size_t shorter = std::min(a.length, b.length);
     if (shorter > CachedBytes) {
-        const int c = std::memcmp(a.data + CachedBytes, b.data + CachedBytes, shorter - CachedBytes);
+        const int c =
+            std::memcmp(a.data + CachedBytes, b.data + CachedBytes, shorter - CachedBytes);
         if (c != 0) {
             return c < 0;
         }
@@ -77,8 +77,9 @@ void SortByText(Table& table, int column)
     std::vector<TextKey> keys(static_cast<std::size_t>(dataRows));
     for (int i = 0; i < dataRows; ++i) {
         const std::string& text = table.Cells(column, i + 1);
-        keys[static_cast<std::size_t>(i)] = {BigEndianAt(text, 0), BigEndianAt(text, 8), text.data(),
-                                             text.size(), static_cast<std::uint32_t>(i)};
+        keys[static_cast<std::size_t>(i)] = {BigEndianAt(text, 0), BigEndianAt(text, 8),
+                                             text.data(), text.size(),
+                                             static_cast<std::uint32_t>(i)};
     }
     std::sort(keys.begin(), keys.end(), TextLess);
     std::vector<int> order(keys.size());

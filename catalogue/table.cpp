@@ -195,7 +195,8 @@ void Table::PermuteDataRows(std::span<const int> order)
             if (j + ahead < cycle.size()) {
                 __builtin_prefetch(&rows_[cycle[j + ahead]], 0);
                 __builtin_prefetch(reinterpret_cast<const char*>(&rows_[cycle[j + ahead]]) + 64, 0);
-                __builtin_prefetch(reinterpret_cast<const char*>(&rows_[cycle[j + ahead]]) + 128, 0);
+                __builtin_prefetch(reinterpret_cast<const char*>(&rows_[cycle[j + ahead]]) + 128,
+                                   0);
             }
             rows_[cycle[j]] = std::move(rows_[cycle[j + 1]]);
         }

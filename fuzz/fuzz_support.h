@@ -23,22 +23,22 @@ namespace fuzz {
 
 // A broken property is a finding like a crash: report it and abort so that libFuzzer keeps
 // the input.
-#define FUZZ_CHECK(condition, what)                                                          \
-    do {                                                                                     \
-        if (!(condition)) {                                                                  \
-            std::fprintf(stderr, "property broken at %s:%d: %s\n", __FILE__, __LINE__, what); \
-            std::abort();                                                                    \
-        }                                                                                    \
+#define FUZZ_CHECK(condition, what)                                                                \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "property broken at %s:%d: %s\n", __FILE__, __LINE__, what);      \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (false)
 
 // As FUZZ_CHECK for two texts, showing both when they differ.
-#define FUZZ_CHECK_TEXT(got, expected, what)                                                 \
-    do {                                                                                     \
-        if ((got) != (expected)) {                                                           \
-            std::fprintf(stderr, "got \"%s\", expected \"%s\"\n", std::string(got).c_str(),    \
-                         std::string(expected).c_str());                                     \
-            FUZZ_CHECK(false, what);                                                         \
-        }                                                                                    \
+#define FUZZ_CHECK_TEXT(got, expected, what)                                                       \
+    do {                                                                                           \
+        if ((got) != (expected)) {                                                                 \
+            std::fprintf(stderr, "got \"%s\", expected \"%s\"\n", std::string(got).c_str(),        \
+                         std::string(expected).c_str());                                           \
+            FUZZ_CHECK(false, what);                                                               \
+        }                                                                                          \
     } while (false)
 
 // One folder per process in the temporary folder, removed when the process exits normally.
@@ -49,7 +49,8 @@ class WorkFolder
 public:
     WorkFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kloverin-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kloverin-fuzz-XXXXXX").string();
         FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot make the work folder");
         path_ = pattern;
     }
@@ -158,7 +159,8 @@ inline std::optional<std::int32_t> ReferenceStrToInt(std::string_view text)
     if (value > (negative ? 2147483648ULL : 2147483647ULL)) {
         return std::nullopt;
     }
-    const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    const std::int64_t signedValue =
+        negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
     return static_cast<std::int32_t>(signedValue);
 }
 

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!expected) {
         FUZZ_CHECK(value == 12345, "a rejected text changed the value");
         // what() is a C string: a message holding a NUL byte ends there.
-        FUZZ_CHECK_TEXT(error, fuzz::NotAnInteger(text).c_str(), "wrong message for a rejected text");
+        FUZZ_CHECK_TEXT(error, fuzz::NotAnInteger(text).c_str(),
+                        "wrong message for a rejected text");
         return 0;
     }
     FUZZ_CHECK(value == *expected && thrown == *expected && error.empty(),

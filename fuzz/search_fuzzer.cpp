@@ -97,8 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int c = 0; c < 5; ++c) {
         criteria[static_cast<std::size_t>(c)].on = ((on >> c) & 1) != 0;
         if ((control[c] & 0x80) == 0 && at < size) {
-            const std::size_t length = std::min<std::size_t>({std::size_t{data[at]}, 40, size - at - 1});
-            criteria[static_cast<std::size_t>(c)].text.assign(reinterpret_cast<const char*>(data + at + 1), length);
+            const std::size_t length =
+                std::min<std::size_t>({std::size_t{data[at]}, 40, size - at - 1});
+            criteria[static_cast<std::size_t>(c)].text.assign(
+                reinterpret_cast<const char*>(data + at + 1), length);
             at += 1 + length;
         }
     }

@@ -80,7 +80,8 @@ TEST_F(DataFile, LongTextsComeBackCutToThirty)
     EXPECT_EQ(fs::file_size(Path("a.dat")), 104U);
     Table table;
     Load(Path("a.dat"), table);
-    EXPECT_EQ(table.RowAt(1), (RowTexts{k.substr(0, 30), m.substr(0, 30), f.substr(0, 30), "1", "2"}));
+    EXPECT_EQ(table.RowAt(1),
+              (RowTexts{k.substr(0, 30), m.substr(0, 30), f.substr(0, 30), "1", "2"}));
 }
 
 TEST_F(DataFile, ManyRecordsSurviveTheBlockBoundaries)
@@ -195,7 +196,8 @@ TEST_F(DataFile, BadNumberFailsTheSaveBeforeTheFileIsTouched)
         std::vector<RowTexts> rows;
         std::string message;
     } cases[] = {
-        {{rowA, {"k", "m", "f", "12", "many"}, {"k", "m", "f", "abc", "1"}}, "'many' is not a valid integer value"},
+        {{rowA, {"k", "m", "f", "12", "many"}, {"k", "m", "f", "abc", "1"}},
+         "'many' is not a valid integer value"},
         {{rowA, {"k", "m", "f", "", "x"}}, "'' is not a valid integer value"},
     };
     for (const auto& c : cases) {
@@ -226,7 +228,8 @@ TEST_F(DataFile, SaveRefusesBadNames)
 TEST_F(DataFile, SaveKeepsThePermissionBitsAndWritesThroughALink)
 {
     WriteBytes(Path("real.dat"), "old");
-    fs::permissions(Path("real.dat"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions(Path("real.dat"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("real.dat", Path("link.dat"));
 
     Save(Path("link.dat"), MakeTable({rowA, rowB}));
@@ -257,7 +260,8 @@ TEST_F(DataFile, SaveRemovesTemporariesOfEarlierKilledSaves)
     WriteBytes(Path(".other.dat.kloverin-0a1b2c3d"), "another file's");
     WriteBytes(Path(".s.dat.kloverin-mine"), "not a name the program makes");
     Save(Path("s.dat"), MakeTable({rowA}));
-    EXPECT_EQ(Entries(), (std::vector<std::string>{".other.dat.kloverin-0a1b2c3d", ".s.dat.kloverin-mine", "s.dat"}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{".other.dat.kloverin-0a1b2c3d",
+                                                   ".s.dat.kloverin-mine", "s.dat"}));
 }
 
 TEST_F(DataFile, ReadOnlyTargetIsRefusedAndKept)

@@ -49,16 +49,20 @@ TEST(Record, TextsAreCutToThirtyCharacters)
 
 TEST(Record, PriceIsConvertedBeforeQuantity)
 {
-    EXPECT_EQ(test::ErrorOf([] { (void)catalogue::RowToRecord(OneRow({"", "", "", "", "x"}), 1); }),
+    EXPECT_EQ(test::ErrorOf([] {
+                  (void)catalogue::RowToRecord(OneRow({"", "", "", "", "x"}), 1);
+              }),
               "'' is not a valid integer value");
-    EXPECT_EQ(test::ErrorOf([] { (void)catalogue::RowToRecord(OneRow({"", "", "", "1", "x y"}), 1); }),
+    EXPECT_EQ(test::ErrorOf([] {
+                  (void)catalogue::RowToRecord(OneRow({"", "", "", "1", "x y"}), 1);
+              }),
               "'x y' is not a valid integer value");
 }
 
 TEST(Record, ReadingIgnoresPaddingAndReadsALengthAboveThirtyAsThirty)
 {
     std::string bytes = RecordBytes("ab", std::string(30, 'm'), "f", 7, -2);
-    bytes[3] = 'Z';    // after Kind's two counted characters
+    bytes[3] = 'Z';     // after Kind's two counted characters
     bytes[94] = '\x7F'; // alignment
     bytes[31] = static_cast<char>(200);
     const TPhone phone = Decode(bytes);

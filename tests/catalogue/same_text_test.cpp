@@ -8,7 +8,8 @@ namespace {
 TEST(AnsiSameText, IgnoresCaseOfLatinAndEveryCyrillicLetter)
 {
     EXPECT_TRUE(AnsiSameText("Nokia 3310", "nOKIA 3310"));
-    EXPECT_TRUE(AnsiSameText(W("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"), W("абвгдежзийклмнопрстуфхцчшщъыьэюя")));
+    EXPECT_TRUE(
+        AnsiSameText(W("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"), W("абвгдежзийклмнопрстуфхцчшщъыьэюя")));
     EXPECT_TRUE(AnsiSameText(W("Ёлка"), W("ёЛКА")));
     EXPECT_TRUE(AnsiSameText(W("ЂЃЉЊЌЋЏЎЈҐЄЇІЅ"), W("ђѓљњќћџўјґєїіѕ")));
     EXPECT_TRUE(AnsiSameText("", ""));

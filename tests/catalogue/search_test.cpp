@@ -20,14 +20,15 @@ struct Stored
     std::string kind, model, maker;
     std::int32_t price, quantity;
 
-    RowTexts Row() const { return {kind, model, maker, std::to_string(price), std::to_string(quantity)}; }
+    RowTexts Row() const
+    {
+        return {kind, model, maker, std::to_string(price), std::to_string(quantity)};
+    }
 };
 
 const std::vector<Stored> stock = {
-    {W("Сотовый"), "Alfa", W("Заря"), 1500, 3},
-    {W("Дисковый"), W("Ромашка"), "Acme", 250, 0},
-    {W("сотовый"), "beta", W("ЗАРЯ"), 990, 3},
-    {W("Ёмкий"), std::string(30, 'M'), "Acme", 100, 7},
+    {W("Сотовый"), "Alfa", W("Заря"), 1500, 3}, {W("Дисковый"), W("Ромашка"), "Acme", 250, 0},
+    {W("сотовый"), "beta", W("ЗАРЯ"), 990, 3},  {W("Ёмкий"), std::string(30, 'M'), "Acme", 100, 7},
     {"Radio", "ALFA", W("Заря"), 1500, 12},
 };
 
@@ -103,7 +104,10 @@ TEST_F(SearchFile, EachCriterionKind)
         {"price by the integer text rule", With(None(), 3, "  $3DE"), Rows({2})},
         {"quantity zero", With(None(), 4, "0"), Rows({1})},
         {"maker and quantity together", With(With(None(), 2, W("Заря")), 4, "3"), Rows({0, 2})},
-        {"all five", With(With(With(With(With(None(), 0, "radio"), 1, "Alfa"), 2, W("заРя")), 3, "1500"), 4, "12"), Rows({4})},
+        {"all five",
+         With(With(With(With(With(None(), 0, "radio"), 1, "Alfa"), 2, W("заРя")), 3, "1500"), 4,
+              "12"),
+         Rows({4})},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Found(c.criteria), c.rows) << c.what;
@@ -112,10 +116,11 @@ TEST_F(SearchFile, EachCriterionKind)
 
 TEST_F(SearchFile, NoMatchLeavesTheTableExactlyAsItWas)
 {
-    for (const Criteria& criteria : {With(None(), 0, W("Сотовый ")), // a trailing blank counts
-                                     With(None(), 1, std::string(31, 'M')), // longer than any stored text
-                                     With(None(), 1, "Alf"),                // equality, not containment
-                                     With(None(), 3, "1501")}) {
+    for (const Criteria& criteria :
+         {With(None(), 0, W("Сотовый ")),        // a trailing blank counts
+          With(None(), 1, std::string(31, 'M')), // longer than any stored text
+          With(None(), 1, "Alf"),                // equality, not containment
+          With(None(), 3, "1501")}) {
         Table table = Before();
         table.SetCurrent(4, 7);
         Search(file_, criteria, table);
@@ -136,7 +141,8 @@ TEST_F(SearchFile, MatchesReplaceAllFormerRows)
 
 TEST_F(SearchFile, BadNumericCriterionFailsOnlyWhenARecordReachesIt)
 {
-    EXPECT_EQ(ErrorOf([&] { Found(With(None(), 3, "12 ")); }), "'12 ' is not a valid integer value");
+    EXPECT_EQ(ErrorOf([&] { Found(With(None(), 3, "12 ")); }),
+              "'12 ' is not a valid integer value");
     EXPECT_EQ(ErrorOf([&] { Found(With(With(None(), 0, W("Сотовый")), 4, "")); }),
               "'' is not a valid integer value");
     // No record gets past the kind test, so the quantity text is never converted.
@@ -151,7 +157,8 @@ TEST_F(SearchFile, BadNumericCriterionFailsOnlyWhenARecordReachesIt)
 TEST_F(SearchFile, NoFileOfThatNameDoesNothing)
 {
     fs::create_directory(Path("folder"));
-    for (const fs::path& name : {fs::path(), Path("missing.dat"), Path("folder"), Path("no") / "x.dat"}) {
+    for (const fs::path& name :
+         {fs::path(), Path("missing.dat"), Path("folder"), Path("no") / "x.dat"}) {
         Table table = Before();
         Search(name, None(), table);
         EXPECT_EQ(DataRows(table), DataRows(Before())) << name;
@@ -162,7 +169,8 @@ TEST_F(SearchFile, ShortLastRecordFailsAfterTheEarlierMatchesAreShown)
 {
     test::WriteBytes(file_, test::ReadBytes(file_) + "short");
     Table table = Before();
-    EXPECT_EQ(ErrorOf([&] { Search(file_, With(None(), 3, "1500"), table); }), "Read beyond end of file");
+    EXPECT_EQ(ErrorOf([&] { Search(file_, With(None(), 3, "1500"), table); }),
+              "Read beyond end of file");
     EXPECT_EQ(DataRows(table), Rows({0, 4}));
 }
 

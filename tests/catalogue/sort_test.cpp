@@ -27,8 +27,9 @@ void BubbleSort(Table& table, int column)
                 const std::string& a = table.Cells(column, r);
                 const std::string& b = table.Cells(column, r + 1);
                 greater = std::lexicographical_compare(
-                    b.begin(), b.end(), a.begin(), a.end(),
-                    [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+                    b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) {
+                        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+                    });
             }
             if (greater) {
                 for (int c = 0; c < catalogue::ColumnCount; ++c) {
@@ -100,7 +101,8 @@ TEST(Sort, NumbersByValueTextsByByte)
     // letters.
     Table byKind = Keyed(0, {W("а"), W("Я"), W("ё"), "b", W("Ё"), "B", W("А")});
     Sort(byKind, 0);
-    EXPECT_EQ(Column(byKind, 0), (std::vector<std::string>{"B", "b", W("Ё"), W("ё"), W("А"), W("Я"), W("а")}));
+    EXPECT_EQ(Column(byKind, 0),
+              (std::vector<std::string>{"B", "b", W("Ё"), W("ё"), W("А"), W("Я"), W("а")}));
 }
 
 TEST(Sort, EqualKeysKeepTheirOrderAndTheCurrentCellStays)
@@ -144,11 +146,19 @@ TEST(Sort, BadNumberLeavesTheTableWhereTheExchangeSortStops)
         std::vector<std::string> after;
         std::string error;
     } cases[] = {
-        {"first row bad: nothing moves", {"x", "3", "1"}, {"x", "3", "1"}, "'x' is not a valid integer value"},
+        {"first row bad: nothing moves",
+         {"x", "3", "1"},
+         {"x", "3", "1"},
+         "'x' is not a valid integer value"},
         {"empty cell", {"5", "", "1"}, {"5", "", "1"}, "'' is not a valid integer value"},
-        {"one pass over the rows before it", {"5", "2", "7", "1", "bad", "0", "zz"},
-         {"2", "5", "1", "7", "bad", "0", "zz"}, "'bad' is not a valid integer value"},
-        {"the last of equal largest moves", {"4", "4", "1", "?"}, {"4", "1", "4", "?"}, "'?' is not a valid integer value"},
+        {"one pass over the rows before it",
+         {"5", "2", "7", "1", "bad", "0", "zz"},
+         {"2", "5", "1", "7", "bad", "0", "zz"},
+         "'bad' is not a valid integer value"},
+        {"the last of equal largest moves",
+         {"4", "4", "1", "?"},
+         {"4", "1", "4", "?"},
+         "'?' is not a valid integer value"},
     };
     for (const auto& c : cases) {
         Table table = Keyed(4, c.keys);
@@ -181,8 +191,9 @@ std::string RandomText(std::mt19937& rng)
 
 std::string RandomNumber(std::mt19937& rng, int badOneIn)
 {
-    static const char* const forms[] = {"0", "-1", "7", "+7", "$7", "0x10", "  16", "-2147483648",
-                                        "2147483647", "$FFFFFFFF", "42", "-42", "000"};
+    static const char* const forms[] = {"0",    "-1",   "7",           "+7",         "$7",
+                                        "0x10", "  16", "-2147483648", "2147483647", "$FFFFFFFF",
+                                        "42",   "-42",  "000"};
     static const char* const bad[] = {"", "x", "7 ", "--1"};
     if (badOneIn > 0 && std::uniform_int_distribution<int>(1, badOneIn)(rng) == 1) {
         return bad[std::uniform_int_distribution<int>(0, 3)(rng)];

@@ -32,7 +32,7 @@ TEST(Table, PrintHeaderWritesTheCaptionsInTheCodePage)
     Table table;
     table.PrintHeader();
     EXPECT_EQ(table.RowAt(0), (RowTexts{W("Тип"), W("Наименование"), W("Фирма изготовитель"),
-                                         W("Цена, руб"), W("Количество")}));
+                                        W("Цена, руб"), W("Количество")}));
     EXPECT_EQ(table.RowAt(1), RowTexts{});
 }
 
@@ -138,12 +138,14 @@ TEST(Table, PermuteDataRowsMovesRowsAndRejectsWhatIsNoPermutation)
     table.SetCurrent(1, 2);
     const std::vector<int> order{3, 1, 4, 2};
     table.PermuteDataRows(order);
-    EXPECT_EQ(DataRows(table), (std::vector<RowTexts>{Entry("c"), Entry("a"), Entry("d"), Entry("b")}));
+    EXPECT_EQ(DataRows(table),
+              (std::vector<RowTexts>{Entry("c"), Entry("a"), Entry("d"), Entry("b")}));
     EXPECT_EQ(table.Row(), 2);
 
     const auto before = DataRows(table);
-    for (const std::vector<int>& bad : {std::vector<int>{1, 2, 3}, std::vector<int>{1, 1, 2, 3},
-                                        std::vector<int>{0, 1, 2, 3}, std::vector<int>{2, 3, 4, 5}}) {
+    for (const std::vector<int>& bad :
+         {std::vector<int>{1, 2, 3}, std::vector<int>{1, 1, 2, 3}, std::vector<int>{0, 1, 2, 3},
+          std::vector<int>{2, 3, 4, 5}}) {
         EXPECT_THROW(table.PermuteDataRows(bad), std::invalid_argument);
     }
     EXPECT_EQ(DataRows(table), before);
@@ -155,7 +157,7 @@ TEST(Table, CallsOutsideTheTableThrowOutOfRange)
     EXPECT_THROW((void)table.Cells(5, 0), std::out_of_range);
     EXPECT_THROW((void)table.Cells(0, 2), std::out_of_range);
     EXPECT_THROW(table.SetCells(-1, 1, "x"), std::out_of_range);
-    EXPECT_THROW(table.SwapCells(1, 0), std::out_of_range); // row 2 does not exist
+    EXPECT_THROW(table.SwapCells(1, 0), std::out_of_range);  // row 2 does not exist
     EXPECT_THROW(table.SetCurrent(0, 0), std::out_of_range); // the header is not selectable
     EXPECT_EQ(table.Row(), 1);
 }

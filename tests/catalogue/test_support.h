@@ -59,7 +59,8 @@ class TempDir : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kloverin-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kloverin-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
@@ -97,8 +98,8 @@ inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes
 }
 
 // The 104 bytes of a record with zero padding, built by hand (not through the code under test).
-inline std::string RecordBytes(std::string_view kind, std::string_view model, std::string_view maker,
-                               std::int32_t price, std::int32_t quantity)
+inline std::string RecordBytes(std::string_view kind, std::string_view model,
+                               std::string_view maker, std::int32_t price, std::int32_t quantity)
 {
     std::string r(104, '\0');
     const auto field = [&r](std::size_t at, std::string_view text) {
@@ -109,8 +110,10 @@ inline std::string RecordBytes(std::string_view kind, std::string_view model, st
     field(31, model);
     field(62, maker);
     for (int i = 0; i < 4; ++i) {
-        r[96 + static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(price) >> (8 * i)) & 0xFF);
-        r[100 + static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint32_t>(quantity) >> (8 * i)) & 0xFF);
+        r[96 + static_cast<std::size_t>(i)] =
+            static_cast<char>((static_cast<std::uint32_t>(price) >> (8 * i)) & 0xFF);
+        r[100 + static_cast<std::size_t>(i)] =
+            static_cast<char>((static_cast<std::uint32_t>(quantity) >> (8 * i)) & 0xFF);
     }
     return r;
 }

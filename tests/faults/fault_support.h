@@ -4,6 +4,7 @@
 // files encoded by hand from the record layout.
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <csignal>
 #include <system_error>
 #include <vector>
 
@@ -85,10 +85,9 @@ inline Stock MakeStock(int count, int seed)
     stock.table.Reserve(count + 1);
     stock.bytes.reserve(static_cast<std::size_t>(count) * 104);
     for (int i = 0; i < count; ++i) {
-        const catalogue::RowTexts row{"kind " + std::to_string(seed),
-                                      "model " + std::to_string(i * 7 + seed),
-                                      "maker " + std::to_string(i % 97),
-                                      std::to_string(i * 13 - seed), std::to_string(seed)};
+        const catalogue::RowTexts row{
+            "kind " + std::to_string(seed), "model " + std::to_string(i * 7 + seed),
+            "maker " + std::to_string(i % 97), std::to_string(i * 13 - seed), std::to_string(seed)};
         stock.bytes += RecordBytes(row);
         stock.table.Append(row);
     }
@@ -200,7 +199,8 @@ protected:
     {
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        for (auto it = fs::recursive_directory_iterator(dir_, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (it->is_directory(ec)) {
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
             }

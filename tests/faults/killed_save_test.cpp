@@ -54,7 +54,8 @@ TEST_F(KilledSave, FileIsAlwaysTheOldOrTheNewContent)
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         const bool completed = WIFEXITED(status);
-        ASSERT_FALSE(completed && WEXITSTATUS(status) != 0) << "round " << round << ": the save failed";
+        ASSERT_FALSE(completed && WEXITSTATUS(status) != 0)
+            << "round " << round << ": the save failed";
 
         const std::string content = ReadBytes(file);
         ASSERT_TRUE(content == a.bytes || content == b.bytes)
@@ -68,8 +69,10 @@ TEST_F(KilledSave, FileIsAlwaysTheOldOrTheNewContent)
                 continue;
             }
             ++leftBehind;
-            EXPECT_NE(name.find("stock.dat"), std::string::npos) << name << " is not named after its target";
-            EXPECT_NE(name.find("kloverin"), std::string::npos) << name << " is not recognisably the program's";
+            EXPECT_NE(name.find("stock.dat"), std::string::npos)
+                << name << " is not named after its target";
+            EXPECT_NE(name.find("kloverin"), std::string::npos)
+                << name << " is not recognisably the program's";
         }
         if (completed) {
             EXPECT_EQ(leftBehind, 0) << "round " << round << ": a completed save left files behind";

@@ -60,7 +60,7 @@ struct SaveFault
     std::function<void(const fs::path& dir)> prepare;
     const char* target;
     const Stock& (*saved)(); // the table the save writes
-    const char* report; // "saved" or the error's message
+    const char* report;      // "saved" or the error's message
     // What the folder holds afterwards, every file with its bytes.
     std::function<Snapshot()> after;
 };
@@ -70,7 +70,8 @@ void ChangeMode(const fs::path& path, fs::perms mode)
     fs::permissions(path, mode, fs::perm_options::replace);
 }
 
-constexpr auto ReadOnlyFile = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr auto ReadOnlyFile =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 constexpr auto ReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec;
 
 const SaveFault saveFaults[] = {
@@ -79,27 +80,39 @@ const SaveFault saveFaults[] = {
          WriteBytes(dir / "t.dat", Former().bytes);
          ChangeMode(dir / "t.dat", ReadOnlyFile);
      },
-     "t.dat", Newer, "File access denied", [] { return Snapshot{{"t.dat", Former().bytes}}; }},
+     "t.dat", Newer, "File access denied",
+     [] {
+         return Snapshot{{"t.dat", Former().bytes}};
+     }},
     {"ReadOnlyTargetInReadOnlyFolder",
      [](const fs::path& dir) {
          WriteBytes(dir / "t.dat", Former().bytes);
          ChangeMode(dir / "t.dat", ReadOnlyFile);
          ChangeMode(dir, ReadOnlyFolder);
      },
-     "t.dat", Newer, "File access denied", [] { return Snapshot{{"t.dat", Former().bytes}}; }},
+     "t.dat", Newer, "File access denied",
+     [] {
+         return Snapshot{{"t.dat", Former().bytes}};
+     }},
     // The folder takes no new file, so the target is rewritten in place.
     {"FolderWithoutWritePermissionRewritesInPlace",
      [](const fs::path& dir) {
          WriteBytes(dir / "t.dat", Former().bytes);
          ChangeMode(dir, ReadOnlyFolder);
      },
-     "t.dat", Newer, "saved", [] { return Snapshot{{"t.dat", Newer().bytes}}; }},
+     "t.dat", Newer, "saved",
+     [] {
+         return Snapshot{{"t.dat", Newer().bytes}};
+     }},
     {"NewFileInFolderWithoutWritePermission",
      [](const fs::path& dir) {
          WriteBytes(dir / "t.dat", Former().bytes);
          ChangeMode(dir, ReadOnlyFolder);
      },
-     "n.dat", Newer, "File access denied", [] { return Snapshot{{"t.dat", Former().bytes}}; }},
+     "n.dat", Newer, "File access denied",
+     [] {
+         return Snapshot{{"t.dat", Former().bytes}};
+     }},
     // An in-place rewrite that would grow the file past the size limit must fail before it
     // overwrites anything.
     {"InPlaceRewriteReachesTheFileSizeLimit",
@@ -110,7 +123,10 @@ const SaveFault saveFaults[] = {
          const rlimit limit{8192, 8192};
          ::setrlimit(RLIMIT_FSIZE, &limit);
      },
-     "t.dat", Bigger, "Disk full", [] { return Snapshot{{"t.dat", Former().bytes}}; }},
+     "t.dat", Bigger, "Disk full",
+     [] {
+         return Snapshot{{"t.dat", Former().bytes}};
+     }},
     {"FolderWithoutSearchPermission",
      [](const fs::path& dir) {
          fs::create_directory(dir / "locked");
@@ -118,7 +134,9 @@ const SaveFault saveFaults[] = {
          ChangeMode(dir / "locked", fs::perms::owner_read | fs::perms::owner_write);
      },
      "locked/t.dat", Newer, "File access denied",
-     [] { return Snapshot{{"locked", "<folder>"}, {"locked/t.dat", Former().bytes}}; }},
+     [] {
+         return Snapshot{{"locked", "<folder>"}, {"locked/t.dat", Former().bytes}};
+     }},
     // The file was opened from a folder that has since been removed.
     {"FolderVanished",
      [](const fs::path& dir) {
@@ -133,7 +151,10 @@ const SaveFault saveFaults[] = {
          fs::remove_all(dir / "gone");
          WriteBytes(dir / "gone", "not a folder");
      },
-     "gone/t.dat", Newer, "Invalid filename", [] { return Snapshot{{"gone", "not a folder"}}; }},
+     "gone/t.dat", Newer, "Invalid filename",
+     [] {
+         return Snapshot{{"gone", "not a folder"}};
+     }},
 };
 
 void PrintTo(const SaveFault& fault, std::ostream* out)

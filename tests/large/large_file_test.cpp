@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 using catalogue::RowTexts;
 
 // Windows-1251 bytes of a few kinds of telephone: Сотовый, Дисковый, Кнопочный, Радиотелефон.
-const std::array<std::string, 4> kinds = {"\xD1\xEE\xF2\xEE\xE2\xFB\xE9", "\xC4\xE8\xF1\xEA\xEE\xE2\xFB\xE9",
-                                          "\xCA\xED\xEE\xEF\xEE\xF7\xED\xFB\xE9",
-                                          "\xD0\xE0\xE4\xE8\xEE\xF2\xE5\xEB\xE5\xF4\xEE\xED"};
+const std::array<std::string, 4> kinds = {
+    "\xD1\xEE\xF2\xEE\xE2\xFB\xE9", "\xC4\xE8\xF1\xEA\xEE\xE2\xFB\xE9",
+    "\xCA\xED\xEE\xEF\xEE\xF7\xED\xFB\xE9", "\xD0\xE0\xE4\xE8\xEE\xF2\xE5\xEB\xE5\xF4\xEE\xED"};
 
 // Deterministic record i: texts of 5 to 30 characters, prices in a small range so that a
 // search finds many.
@@ -45,7 +45,8 @@ struct Generator
     }
     std::string Text(std::string prefix)
     {
-        const std::size_t length = std::max<std::size_t>(prefix.size(), shortest + Next() % (31 - shortest));
+        const std::size_t length =
+            std::max<std::size_t>(prefix.size(), shortest + Next() % (31 - shortest));
         while (prefix.size() < length) {
             prefix += static_cast<char>(Next() % 2 ? 'a' + Next() % 26 : 0xE0 + Next() % 32);
         }
@@ -85,7 +86,8 @@ void Encode(const Record& r, char* out)
     }
     for (int b = 0; b < 4; ++b) {
         out[96 + b] = static_cast<char>((static_cast<std::uint32_t>(r.price) >> (8 * b)) & 0xFF);
-        out[100 + b] = static_cast<char>((static_cast<std::uint32_t>(r.quantity) >> (8 * b)) & 0xFF);
+        out[100 + b] =
+            static_cast<char>((static_cast<std::uint32_t>(r.quantity) >> (8 * b)) & 0xFF);
     }
 }
 
@@ -136,7 +138,8 @@ bool SameBytes(const fs::path& a, const fs::path& b)
     while (true) {
         x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
         y.read(by.data(), static_cast<std::streamsize>(by.size()));
-        if (x.gcount() != y.gcount() || !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin())) {
+        if (x.gcount() != y.gcount() ||
+            !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin())) {
             return false;
         }
         if (x.gcount() == 0) {
@@ -214,7 +217,8 @@ TEST_F(LargeFile, ThreeMillionRecordsOpenSortSearchAndSave)
     for (int r = 2; r < table.RowCount(); ++r) {
         const int before = std::stoi(table.Cells(3, r - 1));
         const int now = std::stoi(table.Cells(3, r));
-        ASSERT_TRUE(before < now || (before == now && !TextBefore(table.Cells(1, r), table.Cells(1, r - 1))))
+        ASSERT_TRUE(before < now ||
+                    (before == now && !TextBefore(table.Cells(1, r), table.Cells(1, r - 1))))
             << "row " << r;
     }
 
@@ -226,7 +230,8 @@ TEST_F(LargeFile, ThreeMillionRecordsOpenSortSearchAndSave)
         std::vector<char> record(104);
         for (int r = 1; r < table.RowCount(); ++r) {
             in.read(record.data(), 104);
-            const std::string_view model(record.data() + 32, static_cast<unsigned char>(record[31]));
+            const std::string_view model(record.data() + 32,
+                                         static_cast<unsigned char>(record[31]));
             ASSERT_EQ(model, table.Cells(1, r)) << "row " << r;
         }
     }
@@ -244,7 +249,8 @@ TEST_F(LargeFile, ThreeMillionRecordsOpenSortSearchAndSave)
     ASSERT_EQ(table.RowCount(), static_cast<int>(wanted.size()) + 1);
     for (std::size_t k = 0; k < wanted.size(); ++k) {
         const std::string& model = table.Cells(1, static_cast<int>(k) + 1);
-        EXPECT_EQ(model.substr(0, model.find('-')), "M" + std::to_string(wanted[k])) << "match " << k;
+        EXPECT_EQ(model.substr(0, model.find('-')), "M" + std::to_string(wanted[k]))
+            << "match " << k;
         EXPECT_EQ(table.Cells(0, static_cast<int>(k) + 1), wantedKind);
         EXPECT_EQ(table.Cells(3, static_cast<int>(k) + 1), std::to_string(wantedPrice));
     }
@@ -323,7 +329,8 @@ TEST_F(LargeFile, FileTooLargeForMemoryIsAClearError)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #else
     const fs::path file = dir_ / "big.dat";
-    Generate(file, 1'000'000, [](int, const Record&) {}, 30); // texts too long to sit in a string
+    Generate(
+        file, 1'000'000, [](int, const Record&) {}, 30); // texts too long to sit in a string
     const auto load = [&] {
         catalogue::Table table;
         catalogue::Load(file, table);
@@ -338,8 +345,10 @@ TEST_F(LargeFile, FileTooLargeForMemoryIsAClearError)
     const std::uint64_t needed = std::stoull(need);
     // Too little for the table's row list, and enough for that but not for all the texts.
     for (const int percent : {5, 75, 95}) {
-        SCOPED_TRACE(std::to_string(percent) + "% of the " + std::to_string(needed >> 20) + " MB needed");
-        EXPECT_EQ(UnderMemoryLimit(needed / 100 * static_cast<unsigned>(percent), load), "Out of memory");
+        SCOPED_TRACE(std::to_string(percent) + "% of the " + std::to_string(needed >> 20) +
+                     " MB needed");
+        EXPECT_EQ(UnderMemoryLimit(needed / 100 * static_cast<unsigned>(percent), load),
+                  "Out of memory");
     }
 #endif
 }
