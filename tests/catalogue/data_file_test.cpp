@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "test_support.h"
+#include "tests/support/child_report.h"
 
 using catalogue::Load;
 using catalogue::RowTexts;
@@ -299,36 +300,21 @@ TEST_F(DataFile, FileSizeLimitIsDiskFullAndKeepsTheFormerFile)
     std::vector<RowTexts> rows(200, rowA);
     const Table table = MakeTable(rows); // 20,800 bytes, far above the limit
 
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
+    const std::string message = testsupport::ReportFromChild([&]() -> std::string {
+        // Without the signal ignored, the limit would kill the process instead of failing the
+        // write.
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::string message = "no error";
         try {
             Save(file, table);
+            return "no error";
         } catch (const catalogue::Error& e) {
-            message = e.what();
+            return e.what();
         } catch (...) {
-            message = "another exception";
+            return "another exception";
         }
-        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], message.data(), message.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string message;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        message.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    });
 
     EXPECT_EQ(message, "Disk full");
     EXPECT_EQ(ReadBytes(file), BytesAB());

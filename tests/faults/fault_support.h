@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/catalogue.h"
+#include "tests/support/child_report.h"
 
 namespace faults {
 
@@ -122,43 +123,17 @@ inline Snapshot TakeSnapshot(const fs::path& folder)
 // belong to nobody (ScratchFolder does that).
 inline std::string InChild(const std::function<std::string()>& scenario)
 {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return "pipe failed";
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return "fork failed";
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string report;
+    return testsupport::ReportFromChild([&]() -> std::string {
         if (IsRoot() && (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 ||
                          ::setuid(NobodyId) != 0 || ::setuid(0) == 0)) {
-            report = "could not become an unprivileged user";
-        } else {
-            try {
-                report = scenario();
-            } catch (const std::exception& e) {
-                report = std::string("unexpected exception: ") + e.what();
-            }
+            return "could not become an unprivileged user";
         }
-        [[maybe_unused]] const ssize_t n = ::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-        report.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) {
-        return "the child died of signal " + std::to_string(WTERMSIG(status));
-    }
-    return report;
+        try {
+            return scenario();
+        } catch (const std::exception& e) {
+            return std::string("unexpected exception: ") + e.what();
+        }
+    });
 }
 
 // Saves and reports "saved" or the error's message.

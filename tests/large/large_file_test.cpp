@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/catalogue.h"
+#include "tests/support/child_report.h"
 
 namespace {
 
@@ -249,8 +250,9 @@ TEST_F(LargeFile, ThreeMillionRecordsOpenSortSearchAndSave)
     ASSERT_EQ(table.RowCount(), static_cast<int>(wanted.size()) + 1);
     for (std::size_t k = 0; k < wanted.size(); ++k) {
         const std::string& model = table.Cells(1, static_cast<int>(k) + 1);
-        EXPECT_EQ(model.substr(0, model.find('-')), "M" + std::to_string(wanted[k]))
-            << "match " << k;
+        std::string expected = "M"; // built by append: GCC 12 warns falsely about operator+
+        expected.append(std::to_string(wanted[k]));
+        EXPECT_EQ(model.substr(0, model.find('-')), expected) << "match " << k;
         EXPECT_EQ(table.Cells(0, static_cast<int>(k) + 1), wantedKind);
         EXPECT_EQ(table.Cells(3, static_cast<int>(k) + 1), std::to_string(wantedPrice));
     }
@@ -283,44 +285,21 @@ std::uint64_t MappedBytes()
 template <typename Operation>
 std::string UnderMemoryLimit(std::uint64_t headroom, Operation&& operation)
 {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return "pipe failed";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
+    return testsupport::ReportFromChild([&]() -> std::string {
         const rlim_t cap = MappedBytes() + headroom;
         const rlimit limit{cap, cap};
-        std::string report;
         if (::setrlimit(RLIMIT_AS, &limit) != 0) {
-            report = "setrlimit failed";
-        } else {
-            try {
-                operation();
-                report = "no error";
-            } catch (const catalogue::Error& e) {
-                report = e.what();
-            } catch (const std::exception& e) {
-                report = std::string("not a catalogue::Error: ") + e.what();
-            }
+            return "setrlimit failed";
         }
-        [[maybe_unused]] const ssize_t n = ::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-        report.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) {
-        return "the child died of signal " + std::to_string(WTERMSIG(status));
-    }
-    return report;
+        try {
+            operation();
+            return "no error";
+        } catch (const catalogue::Error& e) {
+            return e.what();
+        } catch (const std::exception& e) {
+            return std::string("not a catalogue::Error: ") + e.what();
+        }
+    });
 }
 
 TEST_F(LargeFile, FileTooLargeForMemoryIsAClearError)
