@@ -7,6 +7,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/FileSystem.h"
 #include "ui/InputBox.h"
+#include "ui/MemoryReserve.h"
 #include "ui/StandardKeys.h"
 #include "ui/Unit2.h"
 #include "ui/WindowFonts.h"
@@ -25,6 +26,7 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -300,9 +302,12 @@ void TForm1::ReadFromFile()
     }
     DataFileName = *name;
     {
+        const std::filesystem::path file = platform::FilePath(DataFileName);
         platform::BusyCursor busy;
         TCatalogueModel::Change change(*model_);
-        catalogue::Load(platform::FilePath(DataFileName), table_);
+        // Given back before the change refreshes the grid, also when the load fails.
+        const platform::MemoryReserve room(file);
+        catalogue::Load(file, table_);
     }
     SetTitle();
 }

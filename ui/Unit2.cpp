@@ -6,6 +6,7 @@
 #include "ui/CodePage1251.h"
 #include "ui/CommandGuard.h"
 #include "ui/FileSystem.h"
+#include "ui/MemoryReserve.h"
 #include "ui/Unit1.h"
 #include "ui/WindowFonts.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 namespace {
 
@@ -154,10 +156,12 @@ void TForm2::Button1Click()
             criteria[k].text = platform::ToCp1251(edits[k]->text());
         }
         {
+            const std::filesystem::path file = platform::FilePath(Form1.DataFileName);
             platform::BusyCursor busy;
             TCatalogueModel::Change change(Form1.CatalogueModel());
-            catalogue::Search(platform::FilePath(Form1.DataFileName), criteria,
-                              Form1.CatalogueTable());
+            // Given back before the change refreshes the grid, also when the search fails.
+            const platform::MemoryReserve room(file);
+            catalogue::Search(file, criteria, Form1.CatalogueTable());
         }
         // Only a search that ended normally closes the window; after an error it stays open
         // for the criterion to be corrected.
