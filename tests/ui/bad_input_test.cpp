@@ -1,0 +1,627 @@
+// Bad input through the windows: answers that are no numbers, texts too long or outside the
+// code page, data files that other software wrote or broke, a folder for a file, a file
+// removed behind the program's back and a file too large for memory. Each ends as the
+// program promises or in a clear error box; the program goes on and the user loses nothing.
+
+#include "test_support.h"
+
+#include "ui/CatalogueModel.h"
+#include "ui/CodePage1251.h"
+#include "ui/ErrorBox.h"
+#include "ui/InputBox.h"
+#include "ui/MemoryReserve.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KLOVERIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KLOVERIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+using namespace testing_ui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const std::vector<catalogue::RowTexts> ThreePhones = {
+    Row(u"сотовый"_s, u"Nokia 3310"_s, u"Nokia"_s, u"1500"_s, u"3"_s),
+    Row(u"кнопочный"_s, u"Русь-2"_s, u"Телта"_s, u"700"_s, u"12"_s),
+    Row(u"радиотелефон"_s, u"Panasonic KX"_s, u"Panasonic"_s, u"90"_s, u"1"_s),
+};
+const QStringList ThreePhonesShown = {u"сотовый|Nokia 3310|Nokia|1500|3"_s,
+                                      u"кнопочный|Русь-2|Телта|700|12"_s,
+                                      u"радиотелефон|Panasonic KX|Panasonic|90|1"_s};
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "(cannot be read)";
+    }
+    return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+// One text field of a record as other software may write it: any length byte, then the
+// character bytes, zeros after them (as the program itself writes).
+QByteArray Field(unsigned char length, const QByteArray& characters)
+{
+    QByteArray field(31, '\0');
+    field[0] = static_cast<char>(length);
+    field.replace(1, static_cast<qsizetype>(characters.size()), characters);
+    return field.left(31);
+}
+
+QByteArray Int32(std::int32_t value)
+{
+    QByteArray bytes(4, '\0');
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+QByteArray Record(const QByteArray& kind, const QByteArray& model, const QByteArray& maker,
+                  std::int32_t price, std::int32_t quantity)
+{
+    QByteArray record = kind + model + maker + QByteArray(3, '\0') + Int32(price) + Int32(quantity);
+    if (record.size() != 104) {
+        qFatal("a record of %d bytes", static_cast<int>(record.size()));
+    }
+    return record;
+}
+
+// A field holding its whole text.
+QByteArray Text(const QByteArray& characters)
+{
+    return Field(static_cast<unsigned char>(characters.size()), characters);
+}
+
+// The program with a file of the three phones open.
+struct Opened
+{
+    explicit Opened(const QString& name = u"склад.dat"_s) : path(program.PathOf(name))
+    {
+        WriteDataFile(path, ThreePhones);
+        program.ChooseFiles({path});
+        Click(program.Form1(), "Button4");
+        if (!program.ErrorBoxes().empty() || RowsShown(program.Form1()) != ThreePhonesShown) {
+            qFatal("the stock file did not open");
+        }
+        title = program.Form1().windowTitle();
+    }
+
+    Program program;
+    QString path;
+    QString title;
+};
+
+} // namespace
+
+class BadInputTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numberAnswersOfAdd_data();
+    void numberAnswersOfAdd();
+    void badNumberInTheTableKeepsTheFormerFile();
+    void textOf255CharactersKeepsWhatARecordHolds();
+    void charactersOutsideTheCodePageBecomeQuestionMarks();
+    void bytesWithoutACharacterSurviveOpenEditAndSave();
+    void lengthByteAbove30ReadsAs30();
+    void incompleteLastRecord_data();
+    void incompleteLastRecord();
+    void folderChosenAsTheDataFile();
+    void fileDeletedBetweenOpenAndSaveIsWrittenAnew();
+    void fileTooLargeForMemoryEndsInTheErrorBox_data();
+    void fileTooLargeForMemoryEndsInTheErrorBox();
+};
+
+void BadInputTest::numberAnswersOfAdd_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("shown"); // the decimal text the table shows; none when refused
+    // Every way a text fails the integer rule.
+    QTest::newRow("empty") << u""_s << QString();
+    QTest::newRow("blanks only") << u"   "_s << QString();
+    QTest::newRow("blank after the number") << u"12 "_s << QString();
+    QTest::newRow("blank inside") << u"1 2"_s << QString();
+    QTest::newRow("letter after digits") << u"12a"_s << QString();
+    QTest::newRow("Cyrillic word") << u"пять"_s << QString();
+    QTest::newRow("decimal point") << u"1.5"_s << QString();
+    QTest::newRow("sign alone") << u"-"_s << QString();
+    QTest::newRow("two signs") << u"+-1"_s << QString();
+    QTest::newRow("sign before $") << u"-$10"_s << QString();
+    QTest::newRow("sign before 0x") << u"+0x1F"_s << QString();
+    QTest::newRow("$ alone") << u"$"_s << QString();
+    QTest::newRow("x alone") << u"x"_s << QString();
+    QTest::newRow("0x alone") << u"0x"_s << QString();
+    QTest::newRow("not a hex digit") << u"$1G"_s << QString();
+    QTest::newRow("blank after 0x") << u"0x 1"_s << QString();
+    QTest::newRow("above the range") << u"2147483648"_s << QString();
+    QTest::newRow("below the range") << u"-2147483649"_s << QString();
+    QTest::newRow("hex beyond 32 bits") << u"$100000000"_s << QString();
+    // The edges that pass, as the table then shows them.
+    QTest::newRow("lowest") << u"-2147483648"_s << u"-2147483648"_s;
+    QTest::newRow("highest") << u"2147483647"_s << u"2147483647"_s;
+    QTest::newRow("32 bits of hex, signed") << u"$FFFFFFFF"_s << u"-1"_s;
+    QTest::newRow("0X, either case") << u"0X7fffffff"_s << u"2147483647"_s;
+    QTest::newRow("blanks before, sign, zeros") << u"  +007"_s << u"7"_s;
+    QTest::newRow("minus zero") << u"-0"_s << u"0"_s;
+}
+
+// The answer as price and then as quantity: refused, it ends the command at once with its
+// message (a bad price before the quantity is asked) and the table stays as it was.
+void BadInputTest::numberAnswersOfAdd()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, shown);
+    Opened o;
+    TForm1& form = o.program.Form1();
+    const bool refused = shown.isNull();
+    const QString message = u"'"_s + answer + u"' is not a valid integer value."_s;
+    QStringList expected = ThreePhonesShown;
+
+    o.program.Answer({{}, {}, {}, answer, u"4"_s});
+    Click(form, "Button1");
+    QCOMPARE(o.program.AskedPrompts().size(), refused ? 4u : 5u);
+    if (refused) {
+        QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+        QCOMPARE(o.program.ErrorBoxes()[0].text, message);
+    } else {
+        QVERIFY(o.program.ErrorBoxes().empty());
+        expected << u"кнопочный|Samsung N456|Samsung|"_s + shown + u"|4"_s;
+    }
+    QCOMPARE(RowsShown(form), expected);
+
+    o.program.ForgetWhatWasShown();
+    o.program.Answer({{}, {}, {}, u"4"_s, answer});
+    Click(form, "Button1");
+    QCOMPARE(o.program.AskedPrompts().size(), 5u);
+    if (refused) {
+        QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+        QCOMPARE(o.program.ErrorBoxes()[0].text, message);
+    } else {
+        QVERIFY(o.program.ErrorBoxes().empty());
+        expected << u"кнопочный|Samsung N456|Samsung|4|"_s + shown;
+    }
+    QCOMPARE(RowsShown(form), expected);
+    QCOMPARE(form.windowTitle(), o.title);
+    QVERIFY(form.isEnabled());
+    QCOMPARE(Contents(o.path).size(), 3 * 104);
+}
+
+// A price changed into a word cannot be saved; the file keeps its former content, and the
+// table keeps the word for the user to correct.
+void BadInputTest::badNumberInTheTableKeepsTheFormerFile()
+{
+    Opened o;
+    TForm1& form = o.program.Form1();
+    const QByteArray before = Contents(o.path);
+    form.CatalogueTable().SetCurrent(3, 2);
+    o.program.Answer({u"дёшево"_s});
+    Choose(form, "N11");
+    Click(form, "Button3");
+    QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+    QCOMPARE(o.program.ErrorBoxes()[0].text, u"'дёшево' is not a valid integer value."_s);
+    QCOMPARE(Contents(o.path), before);
+    QCOMPARE(RowsShown(form)[1], u"кнопочный|Русь-2|Телта|дёшево|12"_s);
+    QCOMPARE(form.windowTitle(), o.title);
+
+    // Corrected, it saves.
+    o.program.Answer({u"650"_s});
+    Choose(form, "N11");
+    Click(form, "Button3");
+    QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+    WriteDataFile(o.program.PathOf(u"ожидается.dat"_s),
+                  {ThreePhones[0], Row(u"кнопочный"_s, u"Русь-2"_s, u"Телта"_s, u"650"_s, u"12"_s),
+                   ThreePhones[2]});
+    QCOMPARE(Contents(o.path), Contents(o.program.PathOf(u"ожидается.dat"_s)));
+}
+
+// The longest answer the prompt takes: Add keeps 30 characters of each text; Change value
+// puts the whole text in the cell, and a save stores its first 30.
+void BadInputTest::textOf255CharactersKeepsWhatARecordHolds()
+{
+    Opened o;
+    TForm1& form = o.program.Form1();
+    const QString cyrillic = u"Щ"_s.repeated(255);
+    const QString latin = QString(u"0123456789abcdefghijklmnopqrstuvwxyz"_s).repeated(8).left(255);
+    o.program.Answer({cyrillic, latin, cyrillic, u"1"_s, u"2"_s});
+    Click(form, "Button1");
+    QVERIFY(o.program.ErrorBoxes().empty());
+    QCOMPARE(RowsShown(form).last(),
+             cyrillic.left(30) + u"|"_s + latin.left(30) + u"|"_s + cyrillic.left(30) + u"|1|2"_s);
+
+    form.CatalogueTable().SetCurrent(1, 1);
+    o.program.Answer({latin});
+    Choose(form, "N11");
+    QCOMPARE(RowsShown(form)[0], u"сотовый|"_s + latin + u"|Nokia|1500|3"_s);
+    Click(form, "Button3");
+    QVERIFY(o.program.ErrorBoxes().empty());
+    QCOMPARE(Contents(o.path).size(), 4 * 104);
+    o.program.ChooseFiles({o.path});
+    Click(form, "Button4");
+    QCOMPARE(RowsShown(form)[0], u"сотовый|"_s + latin.left(30) + u"|Nokia|1500|3"_s);
+    QCOMPARE(RowsShown(form)[3],
+             cyrillic.left(30) + u"|"_s + latin.left(30) + u"|"_s + cyrillic.left(30) + u"|1|2"_s);
+}
+
+// Each typed character the code page has no byte for becomes one "?", in the table and in
+// the file; those it has stay (Ё, €, №).
+void BadInputTest::charactersOutsideTheCodePageBecomeQuestionMarks()
+{
+    Opened o;
+    TForm1& form = o.program.Form1();
+    o.program.Answer({u"日本の電話"_s, u"Ω-фон ✓ 😀"_s, u"Ёлка €№"_s, u"1"_s, u"1"_s});
+    Click(form, "Button1");
+    QVERIFY(o.program.ErrorBoxes().empty());
+    QCOMPARE(RowsShown(form).last(), u"?????|?-фон ? ?|Ёлка €№|1|1"_s);
+    Click(form, "Button3");
+    const QByteArray saved = Contents(o.path);
+    QCOMPARE(saved.size(), 4 * 104);
+    const QByteArray record = saved.mid(3 * 104);
+    QCOMPARE(record.mid(0, 6), QByteArray("\x05?????"));
+    QCOMPARE(record.mid(31, 10), QByteArray("\x09?-\xF4\xEE\xED ? ?"));
+    QCOMPARE(record.mid(62, 8), QByteArray("\x07\xA8\xEB\xEA\xE0 \x88\xB9"));
+}
+
+// Bytes the code page gives no printable character (0x00, and 0x98, which it leaves
+// unassigned) show as their own code points and go back to the file unchanged: through a
+// save, and through the real prompt answered "OK" without an edit.
+void BadInputTest::bytesWithoutACharacterSurviveOpenEditAndSave()
+{
+    Program program;
+    const QString path = program.PathOf(u"чужой.dat"_s);
+    const QByteArray bytes =
+        Record(Text(QByteArray("a\0b\x98", 4)), Text("\x98\x98"), Text(QByteArray(1, '\0')), 5, 6) +
+        Record(Text(QByteArray("\xC0\x00\x98", 3)), Text(""), Text("\x98"), -1, 0);
+    WriteBytes(path, bytes);
+    program.ChooseFiles({path});
+    Click(program.Form1(), "Button4");
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(RowsShown(program.Form1()),
+             (QStringList{u"a"_s + QChar(0) + u"b\u0098|\u0098\u0098|"_s + QChar(0) + u"|5|6"_s,
+                          u"А"_s + QChar(0) + u"\u0098||\u0098|-1|0"_s}));
+
+    // The real prompt, on the first cell, accepted as it stands.
+    platform::SetInputBoxAnswerer({});
+    QString offered;
+    WhenModal<QInputDialog>([&](QInputDialog* dialog) {
+        offered = dialog->findChild<QLineEdit*>()->text();
+        QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
+    });
+    program.Form1().CatalogueTable().SetCurrent(0, 1);
+    Choose(program.Form1(), "N11");
+    QCOMPARE(offered, u"a"_s + QChar(0) + u"b\u0098"_s);
+
+    Click(program.Form1(), "Button3");
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(Contents(path).toHex(), bytes.toHex());
+}
+
+// Software other than this program may write a length byte above 30: the reader takes the
+// field's 30 characters and not one byte of the next field; a save writes 30.
+void BadInputTest::lengthByteAbove30ReadsAs30()
+{
+    Program program;
+    const QString path = program.PathOf(u"длинный.dat"_s);
+    const QByteArray thirty = QByteArray("\xC4\xEB\xE8\xED\xED\xFB\xE9").repeated(5).left(30);
+    WriteBytes(path, Record(Field(255, thirty), Field(31, "Model"), Field(200, ""), 10, 20));
+    program.ChooseFiles({path});
+    Click(program.Form1(), "Button4");
+    QVERIFY(program.ErrorBoxes().empty());
+    const QString shown = platform::FromCp1251(std::string(thirty.constData(), 30));
+    QCOMPARE(shown.left(7), u"Длинный"_s);
+    // Of the model's field too (length 31) only its 30 character bytes count.
+    QCOMPARE(RowsShown(program.Form1()), QStringList{shown + u"|Model"_s + QString(25, QChar(0)) +
+                                                     u"|"_s + QString(30, QChar(0)) + u"|10|20"_s});
+    Click(program.Form1(), "Button3");
+    QVERIFY(program.ErrorBoxes().empty());
+    const QByteArray saved = Contents(path);
+    QCOMPARE(static_cast<unsigned char>(saved[0]), 30u);
+    QCOMPARE(saved.mid(1, 30), thirty);
+    QCOMPARE(static_cast<unsigned char>(saved[31]), 30u);
+    QCOMPARE(static_cast<unsigned char>(saved[62]), 30u);
+}
+
+void BadInputTest::incompleteLastRecord_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::newRow("1 byte alone") << 0;
+    QTest::newRow("1 record and 1 byte") << 1;
+    QTest::newRow("3 records and 1 byte") << 3;
+}
+
+// A file of 104 k + 1 bytes: the k records are shown, then "Read beyond end of file" for the
+// last byte; the file stays as it was and the window goes on.
+void BadInputTest::incompleteLastRecord()
+{
+    QFETCH(int, records);
+    Opened o;
+    TForm1& form = o.program.Form1();
+    const QString path = o.program.PathOf(u"обрывок.dat"_s);
+    const std::vector<catalogue::RowTexts> reversed(ThreePhones.rbegin(), ThreePhones.rend());
+    WriteDataFile(path,
+                  std::vector<catalogue::RowTexts>(reversed.begin(), reversed.begin() + records));
+    const QByteArray bytes = Contents(path) + QByteArray(1, '\x07');
+    WriteBytes(path, bytes);
+
+    o.program.ChooseFiles({path});
+    Click(form, "Button4");
+    QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+    QCOMPARE(o.program.ErrorBoxes()[0].text, u"Read beyond end of file."_s);
+    const QStringList shown = RowsShown(form);
+    // The k records, and the row raised for the incomplete one, which the read left as it was.
+    QCOMPARE(shown.size(), records + 1);
+    for (int r = 0; r < records; ++r) {
+        QCOMPARE(shown[r], ThreePhonesShown[2 - r]);
+    }
+    // Row 1 of a file with no complete record was never dropped and keeps its texts; a row
+    // raised again after the load had lowered the count comes back empty.
+    QCOMPARE(shown[records], records == 0 ? ThreePhonesShown[0] : u"||||"_s);
+    QCOMPARE(form.DataFileName, path);
+    QCOMPARE(form.windowTitle(), o.title);
+    QCOMPARE(Contents(path), bytes);
+    QCOMPARE(Contents(o.path).size(), 3 * 104);
+
+    // The program goes on: the former file opens again.
+    o.program.ChooseFiles({o.path});
+    Click(form, "Button4");
+    QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+    QCOMPARE(RowsShown(form), ThreePhonesShown);
+}
+
+// A folder is no data file: opening it and saving to it end in "File access denied", a search
+// finds no file there; the table, the folder and the former file stay.
+void BadInputTest::folderChosenAsTheDataFile()
+{
+    Opened o;
+    TForm1& form = o.program.Form1();
+    const QString folder = o.program.PathOf(u"папка.dat"_s);
+    QVERIFY(QDir().mkdir(folder));
+    WriteBytes(folder + u"/внутри.txt"_s, "keep");
+
+    o.program.ChooseFiles({folder});
+    Click(form, "Button4");
+    QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+    QCOMPARE(o.program.ErrorBoxes()[0].text, u"File access denied."_s);
+    QCOMPARE(RowsShown(form), ThreePhonesShown);
+    QCOMPARE(form.DataFileName, folder);
+    QCOMPARE(form.windowTitle(), o.title);
+
+    Click(form, "Button3");
+    QCOMPARE(o.program.ErrorBoxes().size(), 2u);
+    QCOMPARE(o.program.ErrorBoxes()[1].text, u"File access denied."_s);
+    QCOMPARE(form.windowTitle(), o.title);
+
+    // A search does not count a folder as a file: it leaves the table and closes.
+    Click(form, "Button5");
+    Click(o.program.Form2(), "Button1");
+    QCOMPARE(o.program.ErrorBoxes().size(), 2u);
+    QVERIFY(!o.program.Form2().isVisible());
+    QVERIFY(form.isEnabled());
+
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"внутри.txt"_s});
+    QCOMPARE(Contents(folder + u"/внутри.txt"_s), QByteArray("keep"));
+    QCOMPARE(RowsShown(form), ThreePhonesShown);
+    QCOMPARE(Contents(o.path).size(), 3 * 104);
+
+    // Nothing is lost: the table saves under another name.
+    o.program.ChooseFiles({o.program.PathOf(u"спасено.dat"_s)});
+    Choose(form, "N13");
+    QCOMPARE(o.program.ErrorBoxes().size(), 2u);
+    QCOMPARE(Contents(o.program.PathOf(u"спасено.dat"_s)), Contents(o.path));
+}
+
+// Removed by another program after it was opened, the file is written anew by Save.
+void BadInputTest::fileDeletedBetweenOpenAndSaveIsWrittenAnew()
+{
+    Opened o;
+    const QByteArray before = Contents(o.path);
+    QVERIFY(QFile::remove(o.path));
+    Click(o.program.Form1(), "Button3");
+    QVERIFY(o.program.ErrorBoxes().empty());
+    QCOMPARE(Contents(o.path), before);
+    QCOMPARE(o.program.Form1().windowTitle(), o.title);
+    QCOMPARE(QDir(o.program.Folder()).entryList(QDir::Files), QStringList{u"склад.dat"_s});
+}
+
+namespace {
+
+// The address space this process has mapped, in bytes.
+std::uint64_t MappedBytes()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long long pages = 0;
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%llu", &pages) != 1) {
+            pages = 0;
+        }
+        std::fclose(statm);
+    }
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+constexpr std::string_view MemoryChildOption = "--memory-child";
+
+// The program in a process of its own (a fresh start of this test program: a fork would
+// share Qt's painting threads with the test), its address space capped once its windows are
+// up. Runs `command` ("open" or "search") on the data file `big` of `records` records and
+// reports, a line each: the real error box's caption and text, the grid's rows after it and
+// DataFileName, the rows after Create and Add, and the error boxes those two showed.
+QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t records)
+{
+    QString report;
+    Opened o;
+    // Room for what the windows set aside to show the rows, then for the row list of a
+    // million records (160 MB) and about half their texts.
+    const rlim_t cap =
+        MappedBytes() + platform::MemoryReserve::BytesFor(records * 104) + (rlim_t{224} << 20);
+    const rlimit limit{cap, cap};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        return u"setrlimit failed"_s;
+    }
+    platform::SetErrorBoxWatcher({}); // the real box
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        report = box->windowTitle() + u"\n"_s + box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    if (command == u"open"_s) {
+        o.program.ChooseFiles({big});
+        Click(o.program.Form1(), "Button4");
+    } else {
+        o.program.Form1().DataFileName = big;
+        Click(o.program.Form1(), "Button5");
+        Click(o.program.Form2(), "Button1");
+        // Open for the criteria to be corrected, until "Отмена".
+        if (!o.program.Form2().isVisible() || o.program.Form1().isEnabled()) {
+            report += u" (the search window closed)"_s;
+        }
+        Click(o.program.Form2(), "Button2");
+    }
+    const int rows = o.program.Form1().CatalogueModel().rowCount();
+    report += u"\n"_s + QString::number(rows) + u"\n"_s + o.program.Form1().DataFileName;
+    // Still at work: a new list gives the memory back, and an entry goes in.
+    QStringList later;
+    platform::SetErrorBoxWatcher([&](const QString&, const QString& text) { later << text; });
+    o.program.Answer({u"новый.dat"_s, {}, {}, {}, {}, {}});
+    Click(o.program.Form1(), "Button2");
+    Click(o.program.Form1(), "Button1");
+    report += u"\n"_s + RowsShown(o.program.Form1()).join(u'/') + u"\n"_s + later.join(u'/');
+    return report;
+}
+
+int MemoryChildMain(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::alarm(60); // a child that hangs dies, and the test reports it
+    const QStringList arguments = QApplication::arguments();
+    QString report;
+    try {
+        report = RunOutOfMemory(arguments.at(2), arguments.at(3), arguments.at(4).toULongLong());
+    } catch (const std::exception& error) {
+        report = u"the child itself failed: "_s + QString::fromLocal8Bit(error.what());
+    }
+    const QByteArray bytes = report.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<qint64>("records");
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<QString>("rows"); // the grid's rows after the failed command, where known
+    // 4 GB of empty records: the row list alone is far beyond the limit; the table keeps
+    // what it had.
+    QTest::newRow("open, sparse 4 GB") << u"open"_s << (qint64{4} << 30) / 104 << true << u"3"_s;
+    // A million records of full texts: the row list fits, the texts fill the memory up, and
+    // the box comes with almost nothing left.
+    QTest::newRow("open, full texts") << u"open"_s << qint64{1'000'000} << false << QString();
+    // The search writes its matches into the table the same way.
+    QTest::newRow("search, full texts") << u"search"_s << qint64{1'000'000} << false << QString();
+}
+
+// A data file too large for memory, opened or searched under a capped address space: the
+// real error box says "Out of memory", the program neither crashes nor hangs, and it goes on
+// working.
+void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox()
+{
+#ifdef KLOVERIN_ADDRESS_SANITIZER
+    QSKIP("the address sanitizer needs more address space than the limit leaves");
+#else
+    QFETCH(QString, command);
+    QFETCH(qint64, records);
+    QFETCH(bool, sparse);
+    QFETCH(QString, rows);
+    QTemporaryDir folder;
+    const QString big = folder.filePath(u"огромный.dat"_s);
+    if (sparse) {
+        const int fd =
+            ::open(QFile::encodeName(big).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        const bool sized = ::ftruncate(fd, static_cast<off_t>(records * 104)) == 0;
+        ::close(fd);
+        QVERIFY(sized);
+    } else {
+        const QByteArray full = QByteArray(1, 30) + QByteArray(30, 'W');
+        const QByteArray record = full + full + full + QByteArray(11, '\1');
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block = record.repeated(10'000);
+        for (qint64 i = 0; i < records / 10'000; ++i) {
+            QCOMPARE(file.write(block), block.size());
+        }
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(MemoryChildOption), command, big, QString::number(records)});
+    QVERIFY(child.waitForFinished(90'000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit,
+             qPrintable(u"the program died of a signal: "_s + child.errorString()));
+    QCOMPARE(child.exitCode(), 0);
+    const QByteArray bytes = child.readAllStandardOutput();
+    const QStringList report = QString::fromUtf8(bytes).split(u'\n');
+    QVERIFY2(report.size() == 6, bytes.constData());
+    QCOMPARE(report[0], platform::ApplicationTitle());
+    QCOMPARE(report[1], u"Out of memory."_s);
+    if (!rows.isEmpty()) {
+        QCOMPARE(report[2], rows);
+    }
+    QCOMPARE(report[3], big);
+    QCOMPARE(report[4], u"||||/кнопочный|Samsung N456|Samsung|1|1"_s);
+    QCOMPARE(report[5], QString());
+#endif
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && argv[1] == MemoryChildOption) {
+        return MemoryChildMain(argc, argv);
+    }
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    BadInputTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "bad_input_test.moc"
