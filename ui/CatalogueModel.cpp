@@ -5,8 +5,7 @@
 
 TCatalogueModel::TCatalogueModel(catalogue::Table& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table)
-{
-}
+{}
 
 int TCatalogueModel::rowCount(const QModelIndex& parent) const
 {

@@ -11,7 +11,8 @@ class Table;
 }
 
 // The table's columns, in the order of the record's fields.
-enum TColumn : int {
+enum TColumn : int
+{
     KindColumn = 0,
     ModelColumn = 1,
     MakerColumn = 2,

@@ -23,7 +23,8 @@ QString GetCurrentDir()
 std::filesystem::path FilePath(const QString& name)
 {
     const QByteArray bytes = QFile::encodeName(name);
-    return std::filesystem::path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return std::filesystem::path(
+        std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 } // namespace platform

@@ -43,8 +43,8 @@ QString AskInDialog(const QString& caption, const QString& prompt, const QString
 std::string InputBox(const QString& caption, const QString& prompt, std::string_view defaultText)
 {
     const QString shown = FromCp1251(defaultText);
-    const QString answer = Answerer() ? Answerer()(caption, prompt, shown)
-                                      : AskInDialog(caption, prompt, shown);
+    const QString answer =
+        Answerer() ? Answerer()(caption, prompt, shown) : AskInDialog(caption, prompt, shown);
     return ToCp1251(answer);
 }
 
@@ -54,4 +54,3 @@ void SetInputBoxAnswerer(InputBoxAnswerer answerer)
 }
 
 } // namespace platform
-

@@ -21,8 +21,8 @@ std::string InputBox(const QString& caption, const QString& prompt, std::string_
 // Answers every InputBox in place of the dialog while set (tests); an empty function brings
 // the dialog back. Receives the caption, the prompt and the default as shown (Unicode) and
 // returns the text as typed.
-using InputBoxAnswerer =
-    std::function<QString(const QString& caption, const QString& prompt, const QString& defaultText)>;
+using InputBoxAnswerer = std::function<QString(const QString& caption, const QString& prompt,
+                                               const QString& defaultText)>;
 void SetInputBoxAnswerer(InputBoxAnswerer answerer);
 
 // The longest answer the prompt's field takes.

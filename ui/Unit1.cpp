@@ -337,10 +337,10 @@ void TForm1::Button1Click()
             QStringLiteral(
                 "Введите тип телефона: (кнопочный, дисковый, системный, радиотелефон, сотовый"),
             platform::ToCp1251(u"кнопочный")));
-        std::string model =
-            First30(InputBox(caption, QStringLiteral("Введите наименование телефона"), "Samsung N456"));
-        std::string maker = First30(
-            InputBox(caption, QStringLiteral("Введите наименование фирмы-изготовителя"), "Samsung"));
+        std::string model = First30(
+            InputBox(caption, QStringLiteral("Введите наименование телефона"), "Samsung N456"));
+        std::string maker = First30(InputBox(
+            caption, QStringLiteral("Введите наименование фирмы-изготовителя"), "Samsung"));
         // The price is converted as soon as it is given: a bad one ends the command before
         // the quantity is asked.
         const std::int32_t price =
@@ -401,8 +401,9 @@ void TForm1::StringGrid1Click()
         if (table_.RowCount() < 2) {
             return;
         }
-        std::string text = InputBox(QStringLiteral("Изменить"), QStringLiteral("Введите новое значение"),
-                                    table_.Cells(table_.Col(), table_.Row()));
+        std::string text =
+            InputBox(QStringLiteral("Изменить"), QStringLiteral("Введите новое значение"),
+                     table_.Cells(table_.Col(), table_.Row()));
         TCatalogueModel::Change change(*model_);
         table_.ChangeCell(std::move(text));
     });

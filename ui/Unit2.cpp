@@ -149,7 +149,7 @@ void TForm2::Button1Click()
         const std::array<const QCheckBox*, catalogue::ColumnCount> boxes = {
             CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
         const std::array<const QLineEdit*, catalogue::ColumnCount> edits = {Edit1, Edit2, Edit3,
-                                                                             Edit4, Edit5};
+                                                                            Edit4, Edit5};
         catalogue::Criteria criteria;
         for (std::size_t k = 0; k < criteria.size(); ++k) {
             criteria[k].on = boxes[k]->isChecked();

@@ -3,8 +3,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 

@@ -177,14 +177,22 @@ void MainWindowTest::hasEveryMenuEntry_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("caption");
     const char* rows[][3] = {
-        {"MainMenu1", "N1", "Главное"},      {"N1", "N3", "Создать"},
-        {"N1", "N4", "Открыть"},             {"N1", "N5", "Сохранить"},
-        {"N1", "N13", "Сохранить как..."},   {"N1", "N6", "Выход"},
-        {"MainMenu1", "N2", "Дополнительно"}, {"N2", "N7", "Поиск"},
-        {"N2", "N10", "Сортировать по ..."}, {"N10", "N8", "Типу"},
-        {"N10", "N9", "Наименованию"},       {"N10", "N14", "Фирме-изготовителю"},
-        {"N10", "N15", "Цене"},              {"N10", "N16", "Количеству"},
-        {"PopupMenu1", "N11", "Изменить значение"}, {"PopupMenu1", "N12", "Удалить строчку"},
+        {"MainMenu1", "N1", "Главное"},
+        {"N1", "N3", "Создать"},
+        {"N1", "N4", "Открыть"},
+        {"N1", "N5", "Сохранить"},
+        {"N1", "N13", "Сохранить как..."},
+        {"N1", "N6", "Выход"},
+        {"MainMenu1", "N2", "Дополнительно"},
+        {"N2", "N7", "Поиск"},
+        {"N2", "N10", "Сортировать по ..."},
+        {"N10", "N8", "Типу"},
+        {"N10", "N9", "Наименованию"},
+        {"N10", "N14", "Фирме-изготовителю"},
+        {"N10", "N15", "Цене"},
+        {"N10", "N16", "Количеству"},
+        {"PopupMenu1", "N11", "Изменить значение"},
+        {"PopupMenu1", "N12", "Удалить строчку"},
     };
     for (const auto& row : rows) {
         QTest::newRow(row[1]) << QString::fromUtf8(row[0]) << QString::fromUtf8(row[1])
@@ -259,8 +267,8 @@ void MainWindowTest::gridShowsTheTableAsDesigned()
     QVERIFY(grid->showGrid());
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
-    QVERIFY(!(program.Form1().CatalogueModel().flags(grid->model()->index(0, 0)) &
-              Qt::ItemIsEditable));
+    QVERIFY(
+        !(program.Form1().CatalogueModel().flags(grid->model()->index(0, 0)) & Qt::ItemIsEditable));
 }
 
 void MainWindowTest::addCancelledFiveTimesAppendsTheDefaults()
@@ -651,8 +659,7 @@ void MainWindowTest::sortEntriesSortByTheirColumn_data()
                              << QStringList{u"кнопочный"_s, u"радиотелефон"_s, u"сотовый"_s};
     QTest::newRow("N9 model") << u"N9"_s
                               << QStringList{u"Nokia 3310"_s, u"Panasonic KX"_s, u"Русь-2"_s};
-    QTest::newRow("N14 maker") << u"N14"_s
-                               << QStringList{u"Nokia"_s, u"Panasonic"_s, u"Телта"_s};
+    QTest::newRow("N14 maker") << u"N14"_s << QStringList{u"Nokia"_s, u"Panasonic"_s, u"Телта"_s};
     QTest::newRow("N15 price") << u"N15"_s << QStringList{u"90"_s, u"700"_s, u"1500"_s};
     QTest::newRow("N16 quantity") << u"N16"_s << QStringList{u"1"_s, u"3"_s, u"12"_s};
 }

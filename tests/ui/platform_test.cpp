@@ -28,10 +28,10 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <signal.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include <signal.h>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -104,10 +104,8 @@ void PlatformTest::codePageMapsCharacters_data()
     QTest::newRow("Yo") << QByteArray("\xA8\xB8") << u"Ёё"_s;
     QTest::newRow("Ukrainian and Belarusian")
         << QByteArray("\xAA\xBA\xAF\xBF\xB2\xB3\xA5\xB4\xA1\xA2") << u"ЄєЇїІіҐґЎў"_s;
-    QTest::newRow("signs") << QByteArray("\x88\xB9\x96\x97\xAB\xBB\x99\xA0")
-                           << u"€№–—«»™\u00A0"_s;
-    QTest::newRow("unassigned 0x98 keeps its code")
-        << QByteArray("\x98") << QString(QChar(0x98));
+    QTest::newRow("signs") << QByteArray("\x88\xB9\x96\x97\xAB\xBB\x99\xA0") << u"€№–—«»™\u00A0"_s;
+    QTest::newRow("unassigned 0x98 keeps its code") << QByteArray("\x98") << QString(QChar(0x98));
 }
 
 void PlatformTest::codePageMapsCharacters()
@@ -137,8 +135,8 @@ void PlatformTest::errorBoxTextEndsWithAFullStop()
 {
     QFETCH(QByteArray, message);
     QFETCH(QString, shown);
-    QCOMPARE(platform::ErrorBoxText(std::string_view(message.constData(),
-                                                     static_cast<std::size_t>(message.size()))),
+    QCOMPARE(platform::ErrorBoxText(
+                 std::string_view(message.constData(), static_cast<std::size_t>(message.size()))),
              shown);
 }
 
@@ -173,7 +171,8 @@ void PlatformTest::fileExistsCountsFilesOnly()
 void PlatformTest::fileSizeLimitSignalIsIgnored()
 {
     // Otherwise a save that meets the limit would end the program instead of failing.
-    struct sigaction current {};
+    struct sigaction current
+    {};
     QCOMPARE(sigaction(SIGXFSZ, nullptr, &current), 0);
     QVERIFY(current.sa_handler == SIG_IGN);
 }
@@ -194,8 +193,8 @@ void PlatformTest::inputBoxReturnsTheTypedTextOnOk()
         Type(edit, u"Ёлка €中"_s);
         QTest::keyClick(edit, Qt::Key_Return);
     });
-    const std::string answer =
-        platform::InputBox(u"Изменить"_s, u"Введите новое значение"_s, platform::ToCp1251(u"старое"_s));
+    const std::string answer = platform::InputBox(u"Изменить"_s, u"Введите новое значение"_s,
+                                                  platform::ToCp1251(u"старое"_s));
     QCOMPARE(caption, u"Изменить"_s);
     QCOMPARE(prompt, u"Введите новое значение"_s);
     QCOMPARE(selected, u"старое"_s);
@@ -338,7 +337,8 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
     WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     Choose(program.Form1(), "N4");
     QCOMPARE(program.ErrorBoxes().size(), 1u);
-    QCOMPARE(program.Form1().windowTitle(), u"Кловерин <"_s + program.Form1().DataFileName + u">"_s);
+    QCOMPARE(program.Form1().windowTitle(),
+             u"Кловерин <"_s + program.Form1().DataFileName + u">"_s);
 }
 
 void PlatformTest::saveDialogReplacesAnExistingFileWithoutAQuestion()
@@ -346,7 +346,8 @@ void PlatformTest::saveDialogReplacesAnExistingFileWithoutAQuestion()
     Program program;
     platform::SetFileDialogAnswerer({});
     const QString path = program.PathOf(u"old.dat"_s);
-    WriteDataFile(path, {Row(u"a"_s, u"b"_s, u"c"_s, u"1"_s, u"2"_s), Row(u"a"_s, u"b"_s, u"c"_s, u"1"_s, u"2"_s)});
+    WriteDataFile(path, {Row(u"a"_s, u"b"_s, u"c"_s, u"1"_s, u"2"_s),
+                         Row(u"a"_s, u"b"_s, u"c"_s, u"1"_s, u"2"_s)});
     program.Answer({{}, {}, {}, {}, {}});
     Click(program.Form1(), "Button1");
     program.Form1().CatalogueTable().SetCurrent(0, 1);

@@ -28,12 +28,13 @@ int main(int argc, char** argv)
     Program program;
     const QString path = program.PathOf(u"склад.dat"_s);
     WriteDataFile(path, {
-        Row(u"сотовый"_s, u"Nokia 3310"_s, u"Nokia"_s, u"1500"_s, u"3"_s),
-        Row(u"кнопочный"_s, u"Русь-2"_s, u"Телта"_s, u"700"_s, u"12"_s),
-        Row(u"радиотелефон"_s, u"Panasonic KX-TG1611"_s, u"Panasonic"_s, u"2490"_s, u"5"_s),
-        Row(u"дисковый"_s, u"ТА-68"_s, u"Красная заря"_s, u"350"_s, u"2"_s),
-        Row(u"системный"_s, u"Гранит-М"_s, u"Электроника"_s, u"4100"_s, u"1"_s),
-    });
+                            Row(u"сотовый"_s, u"Nokia 3310"_s, u"Nokia"_s, u"1500"_s, u"3"_s),
+                            Row(u"кнопочный"_s, u"Русь-2"_s, u"Телта"_s, u"700"_s, u"12"_s),
+                            Row(u"радиотелефон"_s, u"Panasonic KX-TG1611"_s, u"Panasonic"_s,
+                                u"2490"_s, u"5"_s),
+                            Row(u"дисковый"_s, u"ТА-68"_s, u"Красная заря"_s, u"350"_s, u"2"_s),
+                            Row(u"системный"_s, u"Гранит-М"_s, u"Электроника"_s, u"4100"_s, u"1"_s),
+                        });
     program.ChooseFiles({path});
     Click(program.Form1(), "Button4");
     program.Form1().setWindowTitle(u"Кловерин <склад.dat>"_s);

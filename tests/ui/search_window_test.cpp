@@ -35,10 +35,19 @@ struct Searching
         Click(program.Form1(), "Button5");
     }
 
-    QCheckBox* Box(int k) { return Control<QCheckBox>(program.Form2(), "CheckBox" + std::to_string(k)); }
-    QLineEdit* Edit(int k) { return Control<QLineEdit>(program.Form2(), "Edit" + std::to_string(k)); }
+    QCheckBox* Box(int k)
+    {
+        return Control<QCheckBox>(program.Form2(), "CheckBox" + std::to_string(k));
+    }
+    QLineEdit* Edit(int k)
+    {
+        return Control<QLineEdit>(program.Form2(), "Edit" + std::to_string(k));
+    }
     // Clicks check box k on its box, as a user does.
-    void Toggle(int k) { QTest::mouseClick(Box(k), Qt::LeftButton, {}, QPoint(6, Box(k)->height() / 2)); }
+    void Toggle(int k)
+    {
+        QTest::mouseClick(Box(k), Qt::LeftButton, {}, QPoint(6, Box(k)->height() / 2));
+    }
     // Switches criterion k on with the mouse and types its text.
     void Criterion(int k, const QString& text)
     {
@@ -119,8 +128,9 @@ void SearchWindowTest::isLaidOutAsDesigned()
 
     // Tab order: the check boxes, the edit fields, the buttons (the disabled fields are
     // skipped by the keyboard but keep their place).
-    const char* order[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "Edit1",
-                           "Edit2",     "Edit3",     "Edit4",     "Edit5",     "Button1",   "Button2"};
+    const char* order[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4",
+                           "CheckBox5", "Edit1",     "Edit2",     "Edit3",
+                           "Edit4",     "Edit5",     "Button1",   "Button2"};
     QWidget* previous = Control<QWidget>(form, order[0]);
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QWidget* next = previous->nextInFocusChain();
@@ -186,12 +196,12 @@ void SearchWindowTest::searchKeepsTheRecordsMeetingEveryCriterion_data()
     QTest::addColumn<QList<int>>("criteria");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QStringList>("models");
-    QTest::newRow("kind, Cyrillic case ignored")
-        << QList<int>{1} << QStringList{u"СОТОВЫЙ"_s} << QStringList{u"Nokia 3310"_s, u"Nokia 6230"_s};
+    QTest::newRow("kind, Cyrillic case ignored") << QList<int>{1} << QStringList{u"СОТОВЫЙ"_s}
+                                                 << QStringList{u"Nokia 3310"_s, u"Nokia 6230"_s};
     QTest::newRow("maker and quantity")
         << QList<int>{3, 5} << QStringList{u"nokia"_s, u"12"_s} << QStringList{u"Nokia 6230"_s};
-    QTest::newRow("model, Cyrillic") << QList<int>{2} << QStringList{u"русь-2"_s}
-                                     << QStringList{u"Русь-2"_s};
+    QTest::newRow("model, Cyrillic")
+        << QList<int>{2} << QStringList{u"русь-2"_s} << QStringList{u"Русь-2"_s};
     QTest::newRow("price in hex") << QList<int>{4} << QStringList{u"$5A"_s}
                                   << QStringList{u"Panasonic KX"_s};
 }
@@ -283,16 +293,16 @@ void SearchWindowTest::keysOfTheWindow_data()
     QTest::newRow("Escape on Искать") << u"Button1"_s << int(Qt::Key_Escape) << none << 2
                                       << u"Русь-2"_s << false << everything << QString();
     // Return (or the keypad's Enter) in an edit field presses "Искать".
-    QTest::newRow("Return in an edit field") << u"Edit2"_s << int(Qt::Key_Return) << none << 2
-                                             << u"Русь-2"_s << true << QStringList{u"Русь-2"_s}
-                                             << QString();
+    QTest::newRow("Return in an edit field")
+        << u"Edit2"_s << int(Qt::Key_Return) << none << 2 << u"Русь-2"_s << true
+        << QStringList{u"Русь-2"_s} << QString();
     QTest::newRow("Enter in an edit field")
         << u"Edit2"_s << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 2
         << u"Русь-2"_s << true << QStringList{u"Русь-2"_s} << QString();
     // A search that fails keeps the window open, as from the button.
-    QTest::newRow("Return, search fails") << u"Edit4"_s << int(Qt::Key_Return) << none << 4 << u"ц"_s
-                                          << false << everything
-                                          << u"'ц' is not a valid integer value."_s;
+    QTest::newRow("Return, search fails")
+        << u"Edit4"_s << int(Qt::Key_Return) << none << 4 << u"ц"_s << false << everything
+        << u"'ц' is not a valid integer value."_s;
 }
 
 void SearchWindowTest::keysOfTheWindow()

@@ -22,16 +22,16 @@ Program::Program() : startFolder_(QDir::currentPath())
 {
     // The dialogs start, and relative names count, from the working directory at start-up.
     QDir::setCurrent(folder_.path());
-    platform::SetInputBoxAnswerer([this](const QString& caption, const QString& prompt,
-                                         const QString& defaultText) {
-        asked_.push_back({caption, prompt, defaultText});
-        if (answers_.empty()) {
-            throw std::runtime_error("the test has no answer left for this prompt");
-        }
-        const std::optional<QString> answer = answers_.front();
-        answers_.pop_front();
-        return answer.value_or(defaultText);
-    });
+    platform::SetInputBoxAnswerer(
+        [this](const QString& caption, const QString& prompt, const QString& defaultText) {
+            asked_.push_back({caption, prompt, defaultText});
+            if (answers_.empty()) {
+                throw std::runtime_error("the test has no answer left for this prompt");
+            }
+            const std::optional<QString> answer = answers_.front();
+            answers_.pop_front();
+            return answer.value_or(defaultText);
+        });
     platform::SetFileDialogAnswerer([this](QFileDialog&) -> std::optional<QString> {
         ++fileDialogs_;
         if (files_.empty()) {
