@@ -22,7 +22,7 @@ QString SansSerifFamily()
 {
     QFont probe(QStringLiteral("sans-serif"));
     probe.setStyleHint(QFont::SansSerif);
-    const QString family = QFontInfo(probe).family();
+    QString family = QFontInfo(probe).family();
     if (HasCyrillicFamily(family)) {
         return family;
     }

@@ -291,7 +291,7 @@ void BadInputTest::charactersOutsideTheCodePageBecomeQuestionMarks()
     Click(form, "Button3");
     const QByteArray saved = Contents(o.path);
     QCOMPARE(saved.size(), 4 * 104);
-    const QByteArray record = saved.mid(3 * 104);
+    const QByteArray record = saved.mid(qsizetype{3} * 104);
     QCOMPARE(record.mid(0, 6), QByteArray("\x05?????"));
     QCOMPARE(record.mid(31, 10), QByteArray("\x09?-\xF4\xEE\xED ? ?"));
     QCOMPARE(record.mid(62, 8), QByteArray("\x07\xA8\xEB\xEA\xE0 \x88\xB9"));

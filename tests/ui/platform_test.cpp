@@ -28,7 +28,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <signal.h>
 #include <stdexcept>
 #include <string>
 #include <vector>

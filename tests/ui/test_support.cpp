@@ -37,7 +37,7 @@ Program::Program() : startFolder_(QDir::currentPath())
         if (files_.empty()) {
             throw std::runtime_error("the test has no answer left for this file dialog");
         }
-        const std::optional<QString> name = files_.front();
+        std::optional<QString> name = files_.front();
         files_.pop_front();
         return name;
     });
@@ -141,7 +141,7 @@ QStringList RowsShown(TForm1& form)
     return rows;
 }
 
-void WhenModalWidget(std::function<bool(QWidget*)> answer)
+void WhenModalWidget(const std::function<bool(QWidget*)>& answer)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);

@@ -112,7 +112,7 @@ QStringList RowsShown(TForm1& form);
 // for the tests that answer the real dialogs.
 template <class T>
 void WhenModal(std::function<void(T*)> answer);
-void WhenModalWidget(std::function<bool(QWidget*)> answer);
+void WhenModalWidget(const std::function<bool(QWidget*)>& answer);
 
 template <class T>
 void WhenModal(std::function<void(T*)> answer)
