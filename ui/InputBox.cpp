@@ -30,6 +30,8 @@ QString AskInDialog(const QString& caption, const QString& prompt, const QString
     dialog.setTextValue(defaultText);
     if (auto* edit = dialog.findChild<QLineEdit*>()) {
         edit->setMaxLength(InputBoxMaxLength);
+        // Room for a whole stored text (30 characters) and more, whatever the prompt's length.
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 40);
         edit->selectAll();
     }
     if (dialog.exec() == QDialog::Accepted) {

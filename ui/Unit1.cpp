@@ -4,6 +4,7 @@
 #include "ui/CatalogueModel.h"
 #include "ui/CodePage1251.h"
 #include "ui/CommandGuard.h"
+#include "ui/DesignedControls.h"
 #include "ui/FileDialogs.h"
 #include "ui/FileSystem.h"
 #include "ui/InputBox.h"
@@ -34,6 +35,7 @@
 namespace {
 
 using platform::InputBox;
+using platform::MakeButton;
 using platform::RunCommand;
 
 const QString WindowCaption = QStringLiteral("Кловерин");
@@ -50,14 +52,6 @@ std::string First30(std::string text)
         text.resize(catalogue::FieldTextCapacity);
     }
     return text;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
 }
 
 } // namespace

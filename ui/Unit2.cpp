@@ -5,6 +5,7 @@
 #include "ui/CatalogueModel.h"
 #include "ui/CodePage1251.h"
 #include "ui/CommandGuard.h"
+#include "ui/DesignedControls.h"
 #include "ui/FileSystem.h"
 #include "ui/MemoryReserve.h"
 #include "ui/Unit1.h"
@@ -35,6 +36,8 @@ constexpr int ClientHeight = 194;
 constexpr int EditLeft = 168;
 constexpr int CheckBoxGap = 4;
 
+using platform::MakeButton;
+
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, QRect geometry)
 {
     auto* box = new QCheckBox(caption, parent);
@@ -49,16 +52,14 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry)
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(geometry);
     edit->setFrame(false);
+    // A switched-off field stays a white field with grey text, so the user sees where the
+    // criterion goes.
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Base,
+                     palette.color(QPalette::Active, QPalette::Base));
+    edit->setPalette(palette);
     edit->setEnabled(false);
     return edit;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    return button;
 }
 
 } // namespace
