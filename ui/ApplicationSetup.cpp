@@ -1,6 +1,7 @@
 #include "ui/ApplicationSetup.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -23,6 +24,9 @@ void PrepareApplication(QApplication& application)
     } else {
         delete translator;
     }
+    // The installed icon and desktop entry; the desktop links the windows to the entry by it.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kloverin")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kloverin"));
 }
 
 } // namespace platform
