@@ -20,6 +20,7 @@
 
 #include "catalogue/catalogue.h"
 #include "tests/support/child_report.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -258,35 +259,13 @@ TEST_F(LargeFile, ThreeMillionRecordsOpenSortSearchAndSave)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KLOVERIN_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KLOVERIN_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-// The virtual memory this process has mapped now, in bytes.
-std::uint64_t MappedBytes()
-{
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long long pages = 0;
-    if (statm != nullptr) {
-        if (std::fscanf(statm, "%llu", &pages) != 1) {
-            pages = 0;
-        }
-        std::fclose(statm);
-    }
-    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
 // Loads, saves or searches in a child whose address space is capped `headroom` bytes above
 // what it has mapped, and returns what the operation reports.
 template <typename Operation>
 std::string UnderMemoryLimit(std::uint64_t headroom, Operation&& operation)
 {
     return testsupport::ReportFromChild([&]() -> std::string {
-        const rlim_t cap = MappedBytes() + headroom;
+        const rlim_t cap = testsupport::MappedBytes() + headroom;
         const rlimit limit{cap, cap};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) {
             return "setrlimit failed";
@@ -316,10 +295,10 @@ TEST_F(LargeFile, FileTooLargeForMemoryIsAClearError)
     };
     // What a load of this file maps, measured without a limit.
     const std::string need = UnderMemoryLimit(std::uint64_t{1} << 40, [&] {
-        const std::uint64_t before = MappedBytes();
+        const std::uint64_t before = testsupport::MappedBytes();
         catalogue::Table table;
         catalogue::Load(file, table);
-        throw catalogue::Error(std::to_string(MappedBytes() - before));
+        throw catalogue::Error(std::to_string(testsupport::MappedBytes() - before));
     });
     const std::uint64_t needed = std::stoull(need);
     // Too little for the table's row list, and enough for that but not for all the texts.

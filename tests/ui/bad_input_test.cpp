@@ -4,6 +4,7 @@
 // program promises or in a clear error box; the program goes on and the user loses nothing.
 
 #include "test_support.h"
+#include "tests/support/memory_limit.h"
 
 #include "ui/CatalogueModel.h"
 #include "ui/CodePage1251.h"
@@ -30,14 +31,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KLOVERIN_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KLOVERIN_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -461,20 +454,6 @@ void BadInputTest::fileDeletedBetweenOpenAndSaveIsWrittenAnew()
 
 namespace {
 
-// The address space this process has mapped, in bytes.
-std::uint64_t MappedBytes()
-{
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long long pages = 0;
-    if (statm != nullptr) {
-        if (std::fscanf(statm, "%llu", &pages) != 1) {
-            pages = 0;
-        }
-        std::fclose(statm);
-    }
-    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
 constexpr std::string_view MemoryChildOption = "--memory-child";
 
 // The program in a process of its own (a fresh start of this test program: a fork would
@@ -488,8 +467,8 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
     Opened o;
     // Room for what the windows set aside to show the rows, then for the row list of a
     // million records (160 MB) and about half their texts.
-    const rlim_t cap =
-        MappedBytes() + platform::MemoryReserve::BytesFor(records * 104) + (rlim_t{224} << 20);
+    const rlim_t cap = testsupport::MappedBytes() +
+                       platform::MemoryReserve::BytesFor(records * 104) + (rlim_t{224} << 20);
     const rlimit limit{cap, cap};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) {
         return u"setrlimit failed"_s;
