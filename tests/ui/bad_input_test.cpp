@@ -37,15 +37,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const std::vector<catalogue::RowTexts> ThreePhones = {
-    Row(u"сотовый"_s, u"Nokia 3310"_s, u"Nokia"_s, u"1500"_s, u"3"_s),
-    Row(u"кнопочный"_s, u"Русь-2"_s, u"Телта"_s, u"700"_s, u"12"_s),
-    Row(u"радиотелефон"_s, u"Panasonic KX"_s, u"Panasonic"_s, u"90"_s, u"1"_s),
-};
-const QStringList ThreePhonesShown = {u"сотовый|Nokia 3310|Nokia|1500|3"_s,
-                                      u"кнопочный|Русь-2|Телта|700|12"_s,
-                                      u"радиотелефон|Panasonic KX|Panasonic|90|1"_s};
-
 QByteArray Contents(const QString& path)
 {
     QFile file(path);
@@ -105,10 +96,10 @@ struct Opened
 {
     explicit Opened(const QString& name = u"склад.dat"_s) : path(program.PathOf(name))
     {
-        WriteDataFile(path, ThreePhones);
+        WriteDataFile(path, ThreePhones());
         program.ChooseFiles({path});
         Click(program.Form1(), "Button4");
-        if (!program.ErrorBoxes().empty() || RowsShown(program.Form1()) != ThreePhonesShown) {
+        if (!program.ErrorBoxes().empty() || RowsShown(program.Form1()) != ThreePhonesShown()) {
             qFatal("the stock file did not open");
         }
         title = program.Form1().windowTitle();
@@ -184,7 +175,7 @@ void BadInputTest::numberAnswersOfAdd()
     TForm1& form = o.program.Form1();
     const bool refused = shown.isNull();
     const QString message = u"'"_s + answer + u"' is not a valid integer value."_s;
-    QStringList expected = ThreePhonesShown;
+    QStringList expected = ThreePhonesShown();
 
     o.program.Answer({{}, {}, {}, answer, u"4"_s});
     Click(form, "Button1");
@@ -238,8 +229,9 @@ void BadInputTest::badNumberInTheTableKeepsTheFormerFile()
     Click(form, "Button3");
     QCOMPARE(o.program.ErrorBoxes().size(), 1u);
     WriteDataFile(o.program.PathOf(u"ожидается.dat"_s),
-                  {ThreePhones[0], Row(u"кнопочный"_s, u"Русь-2"_s, u"Телта"_s, u"650"_s, u"12"_s),
-                   ThreePhones[2]});
+                  {ThreePhones()[0],
+                   Row(u"кнопочный"_s, u"Русь-2"_s, u"Телта"_s, u"650"_s, u"12"_s),
+                   ThreePhones()[2]});
     QCOMPARE(Contents(o.path), Contents(o.program.PathOf(u"ожидается.dat"_s)));
 }
 
@@ -301,8 +293,7 @@ void BadInputTest::bytesWithoutACharacterSurviveOpenEditAndSave()
         Record(Text(QByteArray("a\0b\x98", 4)), Text("\x98\x98"), Text(QByteArray(1, '\0')), 5, 6) +
         Record(Text(QByteArray("\xC0\x00\x98", 3)), Text(""), Text("\x98"), -1, 0);
     WriteBytes(path, bytes);
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    OpenThroughButton(program, path);
     QVERIFY(program.ErrorBoxes().empty());
     QCOMPARE(RowsShown(program.Form1()),
              (QStringList{u"a"_s + QChar(0) + u"b\u0098|\u0098\u0098|"_s + QChar(0) + u"|5|6"_s,
@@ -332,8 +323,7 @@ void BadInputTest::lengthByteAbove30ReadsAs30()
     const QString path = program.PathOf(u"длинный.dat"_s);
     const QByteArray thirty = QByteArray("\xC4\xEB\xE8\xED\xED\xFB\xE9").repeated(5).left(30);
     WriteBytes(path, Record(Field(255, thirty), Field(31, "Model"), Field(200, ""), 10, 20));
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    OpenThroughButton(program, path);
     QVERIFY(program.ErrorBoxes().empty());
     const QString shown = platform::FromCp1251(std::string(thirty.constData(), 30));
     QCOMPARE(shown.left(7), u"Длинный"_s);
@@ -365,7 +355,7 @@ void BadInputTest::incompleteLastRecord()
     Opened o;
     TForm1& form = o.program.Form1();
     const QString path = o.program.PathOf(u"обрывок.dat"_s);
-    const std::vector<catalogue::RowTexts> reversed(ThreePhones.rbegin(), ThreePhones.rend());
+    const std::vector<catalogue::RowTexts> reversed(ThreePhones().rbegin(), ThreePhones().rend());
     WriteDataFile(path,
                   std::vector<catalogue::RowTexts>(reversed.begin(), reversed.begin() + records));
     const QByteArray bytes = Contents(path) + QByteArray(1, '\x07');
@@ -379,11 +369,11 @@ void BadInputTest::incompleteLastRecord()
     // The k records, and the row raised for the incomplete one, which the read left as it was.
     QCOMPARE(shown.size(), records + 1);
     for (int r = 0; r < records; ++r) {
-        QCOMPARE(shown[r], ThreePhonesShown[2 - r]);
+        QCOMPARE(shown[r], ThreePhonesShown()[2 - r]);
     }
     // Row 1 of a file with no complete record was never dropped and keeps its texts; a row
     // raised again after the load had lowered the count comes back empty.
-    QCOMPARE(shown[records], records == 0 ? ThreePhonesShown[0] : u"||||"_s);
+    QCOMPARE(shown[records], records == 0 ? ThreePhonesShown()[0] : u"||||"_s);
     QCOMPARE(form.DataFileName, path);
     QCOMPARE(form.windowTitle(), o.title);
     QCOMPARE(Contents(path), bytes);
@@ -393,7 +383,7 @@ void BadInputTest::incompleteLastRecord()
     o.program.ChooseFiles({o.path});
     Click(form, "Button4");
     QCOMPARE(o.program.ErrorBoxes().size(), 1u);
-    QCOMPARE(RowsShown(form), ThreePhonesShown);
+    QCOMPARE(RowsShown(form), ThreePhonesShown());
 }
 
 // A folder is no data file: opening it and saving to it end in "File access denied", a search
@@ -410,7 +400,7 @@ void BadInputTest::folderChosenAsTheDataFile()
     Click(form, "Button4");
     QCOMPARE(o.program.ErrorBoxes().size(), 1u);
     QCOMPARE(o.program.ErrorBoxes()[0].text, u"File access denied."_s);
-    QCOMPARE(RowsShown(form), ThreePhonesShown);
+    QCOMPARE(RowsShown(form), ThreePhonesShown());
     QCOMPARE(form.DataFileName, folder);
     QCOMPARE(form.windowTitle(), o.title);
 
@@ -429,7 +419,7 @@ void BadInputTest::folderChosenAsTheDataFile()
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"внутри.txt"_s});
     QCOMPARE(Contents(folder + u"/внутри.txt"_s), QByteArray("keep"));
-    QCOMPARE(RowsShown(form), ThreePhonesShown);
+    QCOMPARE(RowsShown(form), ThreePhonesShown());
     QCOMPARE(Contents(o.path).size(), 3 * 104);
 
     // Nothing is lost: the table saves under another name.

@@ -36,12 +36,6 @@ namespace {
 
 const QString Header = QStringLiteral("Тип|Наименование|Фирма изготовитель|Цена, руб|Количество");
 
-const std::vector<catalogue::RowTexts> ThreePhones = {
-    Row(u"сотовый"_s, u"Nokia 3310"_s, u"Nokia"_s, u"1500"_s, u"3"_s),
-    Row(u"кнопочный"_s, u"Русь-2"_s, u"Телта"_s, u"700"_s, u"12"_s),
-    Row(u"радиотелефон"_s, u"Panasonic KX"_s, u"Panasonic"_s, u"90"_s, u"1"_s),
-};
-
 QTableView* Grid(TForm1& form)
 {
     return Control<QTableView>(form, "StringGrid1");
@@ -340,8 +334,8 @@ void MainWindowTest::addWithABadNumberChangesNothing()
 void MainWindowTest::createAsksAgainWhileTheFileExists()
 {
     Program program;
-    WriteDataFile(program.PathOf(u"newfile.dat"_s), ThreePhones);
-    WriteDataFile(program.PathOf(u"склад.dat"_s), ThreePhones);
+    WriteDataFile(program.PathOf(u"newfile.dat"_s), ThreePhones());
+    WriteDataFile(program.PathOf(u"склад.dat"_s), ThreePhones());
     program.Answer({{}, u"склад.dat"_s, u"новый.dat"_s});
     program.Answer({{}, {}, {}, {}, {}});
     Click(program.Form1(), "Button1");
@@ -365,9 +359,8 @@ void MainWindowTest::openLoadsTheFileAndShowsItsName()
 {
     Program program;
     const QString path = program.PathOf(u"склад.dat"_s);
-    WriteDataFile(path, ThreePhones);
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    WriteDataFile(path, ThreePhones());
+    OpenThroughButton(program, path);
     QVERIFY(program.ErrorBoxes().empty());
     QCOMPARE(RowsShown(program.Form1()),
              (QStringList{u"сотовый|Nokia 3310|Nokia|1500|3"_s, u"кнопочный|Русь-2|Телта|700|12"_s,
@@ -399,7 +392,7 @@ void MainWindowTest::openThatFailsKeepsTheNewNameButNotTheTitle()
 {
     Program program;
     const QString old = program.PathOf(u"old.dat"_s);
-    WriteDataFile(old, ThreePhones);
+    WriteDataFile(old, ThreePhones());
     program.ChooseFiles({old});
     Click(program.Form1(), "Button4");
 
@@ -424,11 +417,10 @@ void MainWindowTest::openOfAShortFileShowsTheRowsReadBeforeTheError()
 {
     Program program;
     const QString path = program.PathOf(u"short.dat"_s);
-    WriteDataFile(path, ThreePhones);
+    WriteDataFile(path, ThreePhones());
     QFile file(path);
     QVERIFY(file.resize(2 * 104 + 10));
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    OpenThroughButton(program, path);
     QCOMPARE(program.ErrorBoxes().size(), 1u);
     QCOMPARE(program.ErrorBoxes()[0].text, u"Read beyond end of file."_s);
     // Two records, and the row raised for the third before its read came back short.
@@ -442,13 +434,12 @@ void MainWindowTest::openRefreshesTheViewOnce()
 {
     Program program;
     const QString path = program.PathOf(u"big.dat"_s);
-    std::vector<catalogue::RowTexts> rows(1000, ThreePhones[1]);
+    std::vector<catalogue::RowTexts> rows(1000, ThreePhones()[1]);
     WriteDataFile(path, rows);
     QSignalSpy resets(&program.Form1().CatalogueModel(), &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&program.Form1().CatalogueModel(), &QAbstractItemModel::rowsInserted);
     QSignalSpy changes(&program.Form1().CatalogueModel(), &QAbstractItemModel::dataChanged);
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    OpenThroughButton(program, path);
     QCOMPARE(resets.count(), 1);
     QCOMPARE(inserts.count(), 0);
     QCOMPARE(changes.count(), 0);
@@ -460,7 +451,7 @@ void MainWindowTest::saveWritesTheFileAndSetsTheTitle()
     Program program;
     const QString source = program.PathOf(u"source.dat"_s);
     const QString copy = program.PathOf(u"copy.dat"_s);
-    WriteDataFile(source, ThreePhones);
+    WriteDataFile(source, ThreePhones());
     program.ChooseFiles({source, copy});
     Click(program.Form1(), "Button4");
     Choose(program.Form1(), "N13");
@@ -474,7 +465,7 @@ void MainWindowTest::saveWritesTheFileAndSetsTheTitle()
     Choose(program.Form1(), "N5");
     QVERIFY(program.ErrorBoxes().empty());
     WriteDataFile(source, {Row(u"Другой"_s, u"Nokia 3310"_s, u"Nokia"_s, u"1500"_s, u"3"_s),
-                           ThreePhones[1], ThreePhones[2]});
+                           ThreePhones()[1], ThreePhones()[2]});
     QCOMPARE(File(copy), File(source));
 
     // A name typed at the Create prompt is relative to the working directory.
@@ -544,9 +535,8 @@ void MainWindowTest::doubleClickChangesTheClickedCell()
 {
     Program program;
     const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, ThreePhones);
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    WriteDataFile(path, ThreePhones());
+    OpenThroughButton(program, path);
 
     program.Answer({u"Эриксон"_s});
     DoubleClickCell(program.Form1(), 2, 2);
@@ -569,9 +559,8 @@ void MainWindowTest::rightClickKeepsTheCurrentCellForThePopupMenu()
 {
     Program program;
     const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, ThreePhones);
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    WriteDataFile(path, ThreePhones());
+    OpenThroughButton(program, path);
     TForm1& form = program.Form1();
     QTest::mouseClick(Grid(form)->viewport(), Qt::LeftButton, {}, CellRect(form, 1, 1).center());
 
@@ -596,9 +585,8 @@ void MainWindowTest::deleteRowRemovesTheCurrentRow()
 {
     Program program;
     const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, ThreePhones);
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    WriteDataFile(path, ThreePhones());
+    OpenThroughButton(program, path);
     TForm1& form = program.Form1();
 
     QTest::mouseClick(Grid(form)->viewport(), Qt::LeftButton, {}, CellRect(form, 2, 1).center());
@@ -628,9 +616,8 @@ void MainWindowTest::currentCellIsTheTablesCurrentCell()
 {
     Program program;
     const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, ThreePhones);
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    WriteDataFile(path, ThreePhones());
+    OpenThroughButton(program, path);
     TForm1& form = program.Form1();
 
     // From the view to the table: the mouse and the keyboard.
@@ -670,9 +657,8 @@ void MainWindowTest::sortEntriesSortByTheirColumn()
     QFETCH(QStringList, column);
     Program program;
     const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, ThreePhones);
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    WriteDataFile(path, ThreePhones());
+    OpenThroughButton(program, path);
     const QString title = program.Form1().windowTitle();
     Choose(program.Form1(), entry.toLatin1().constData());
     QVERIFY(program.ErrorBoxes().empty());
@@ -693,8 +679,7 @@ void MainWindowTest::sortThatFailsShowsThePartlySortedTable()
                          Row(u"b"_s, u"b"_s, u"b"_s, u"20"_s, u"1"_s),
                          Row(u"c"_s, u"c"_s, u"c"_s, u"10"_s, u"1"_s),
                          Row(u"d"_s, u"d"_s, u"d"_s, u"5"_s, u"1"_s)});
-    program.ChooseFiles({path});
-    Click(program.Form1(), "Button4");
+    OpenThroughButton(program, path);
     TForm1& form = program.Form1();
     form.CatalogueTable().SetCurrent(3, 4);
     program.Answer({u"пять"_s});
@@ -753,7 +738,7 @@ void MainWindowTest::standardKeysRunTheirEntries()
     TForm1& form = program.Form1();
     const QString path = program.PathOf(u"склад.dat"_s);
     const QString copy = program.PathOf(u"копия.dat"_s);
-    WriteDataFile(path, ThreePhones);
+    WriteDataFile(path, ThreePhones());
     program.ChooseFiles({path});
     Click(form, "Button4");
     form.activateWindow();

@@ -16,6 +16,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace testing_ui {
 
 Program::Program() : startFolder_(QDir::currentPath())
@@ -115,6 +117,30 @@ void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& 
         table.Append(row);
     }
     catalogue::Save(platform::FilePath(path), table);
+}
+
+const std::vector<catalogue::RowTexts>& ThreePhones()
+{
+    static const std::vector<catalogue::RowTexts> rows = {
+        Row(u"сотовый"_s, u"Nokia 3310"_s, u"Nokia"_s, u"1500"_s, u"3"_s),
+        Row(u"кнопочный"_s, u"Русь-2"_s, u"Телта"_s, u"700"_s, u"12"_s),
+        Row(u"радиотелефон"_s, u"Panasonic KX"_s, u"Panasonic"_s, u"90"_s, u"1"_s),
+    };
+    return rows;
+}
+
+const QStringList& ThreePhonesShown()
+{
+    static const QStringList shown = {u"сотовый|Nokia 3310|Nokia|1500|3"_s,
+                                      u"кнопочный|Русь-2|Телта|700|12"_s,
+                                      u"радиотелефон|Panasonic KX|Panasonic|90|1"_s};
+    return shown;
+}
+
+void OpenThroughButton(Program& program, const QString& path)
+{
+    program.ChooseFiles({path});
+    Click(program.Form1(), "Button4");
 }
 
 QString HeaderShown(TForm1& form)

@@ -104,6 +104,13 @@ catalogue::RowTexts Row(const QString& kind, const QString& model, const QString
 // Writes a data file holding the rows.
 void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& rows);
 
+// A small stock of three phones, and how the grid shows it.
+const std::vector<catalogue::RowTexts>& ThreePhones();
+const QStringList& ThreePhonesShown();
+
+// Opens `path` as the user does: "Открыть", and the file chosen in the dialog.
+void OpenThroughButton(Program& program, const QString& path);
+
 // The grid's contents as shown: the header, then each data row, cells joined by '|'.
 QString HeaderShown(TForm1& form);
 QStringList RowsShown(TForm1& form);
