@@ -11,6 +11,7 @@ TProgramWindows::TProgramWindows() : Form2(Form1)
 
 int RunProgram(int& argc, char** argv)
 {
+    platform::PrepareLocale();
     QApplication application(argc, argv);
     platform::PrepareApplication(application);
     TProgramWindows windows;
