@@ -35,7 +35,7 @@ QString ApplicationTitleOf(const QString& programFile)
     if (name.isEmpty()) {
         return name;
     }
-    return name.left(1).toUpper() + name.mid(1).toLower();
+    return name.left(1) + name.mid(1).toLower();
 }
 
 QString ErrorBoxText(std::string_view message)

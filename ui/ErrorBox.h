@@ -12,7 +12,7 @@ class QWidget;
 namespace platform {
 
 // The program file's name without its folder and from its first full stop on, the first
-// letter a capital and the others small: "Kloverin" for kloverin.
+// letter as the name has it and the others small: "kloverin" for kloverin.
 QString ApplicationTitle();
 // The same rule for any program file.
 QString ApplicationTitleOf(const QString& programFile);

@@ -143,9 +143,10 @@ void PlatformTest::applicationTitleIsTheProgramFileName_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("title");
-    QTest::newRow("program") << u"/usr/bin/kloverin"_s << u"Kloverin"_s;
+    QTest::newRow("program") << u"/usr/bin/kloverin"_s << u"kloverin"_s;
     QTest::newRow("capitals") << u"C:/Shop/KLOVERIN.EXE"_s << u"Kloverin"_s;
-    QTest::newRow("from the first dot") << u"/a.b/stock.list.bin"_s << u"Stock"_s;
+    QTest::newRow("first letter kept") << u"/opt/kLoVeRiN"_s << u"kloverin"_s;
+    QTest::newRow("from the first dot") << u"/a.b/Stock.List.bin"_s << u"Stock"_s;
 }
 
 void PlatformTest::applicationTitleIsTheProgramFileName()
@@ -246,7 +247,7 @@ void PlatformTest::errorBoxIsTheRealModalBox()
     Click(program.Form1(), "Button3");
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(caption, platform::ApplicationTitle());
-    QCOMPARE(caption, u"Ui_platform_test"_s);
+    QCOMPARE(caption, u"ui_platform_test"_s);
     QCOMPARE(text, u"Invalid filename."_s);
     QCOMPARE(buttons, QStringList{u"OK"_s});
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
