@@ -1,6 +1,7 @@
 #include "ui/ErrorBox.h"
 
 #include "ui/CodePage1251.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -62,6 +63,7 @@ void ShowErrorBox(QWidget* window, std::string_view message)
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
+    ReturnKeyboardTo(window);
 }
 
 void SetErrorBoxWatcher(ErrorBoxWatcher watcher)

@@ -23,7 +23,8 @@ QString ApplicationTitleOf(const QString& programFile);
 QString ErrorBoxText(std::string_view message);
 
 // Shows the modal error box over `window`: ErrorBoxText(message), the error icon, one "OK"
-// button and ApplicationTitle() as caption; returns when the user has closed it.
+// button and ApplicationTitle() as caption; returns when the user has closed it, with the
+// keyboard back in `window`.
 void ShowErrorBox(QWidget* window, std::string_view message);
 
 // Receives, in place of the box, what it would show while set (tests); an empty function

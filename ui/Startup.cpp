@@ -16,5 +16,7 @@ int RunProgram(int& argc, char** argv)
     platform::PrepareApplication(application);
     TProgramWindows windows;
     windows.Form1.show();
+    // With no window manager the keyboard would stay with no window.
+    windows.Form1.activateWindow();
     return QApplication::exec();
 }

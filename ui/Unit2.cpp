@@ -7,6 +7,7 @@
 #include "ui/CommandGuard.h"
 #include "ui/DesignedControls.h"
 #include "ui/FileSystem.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/MemoryReserve.h"
 #include "ui/Unit1.h"
 #include "ui/WindowFonts.h"
@@ -178,6 +179,7 @@ void TForm2::Button2Click()
 void TForm2::FormHide()
 {
     Form1.setEnabled(true);
+    platform::ReturnKeyboardTo(&Form1);
 }
 
 void TForm2::hideEvent(QHideEvent* event)
