@@ -9,6 +9,7 @@
 #include "ui/FileSystem.h"
 #include "ui/InputBox.h"
 #include "ui/MemoryReserve.h"
+#include "ui/MenuKeys.h"
 #include "ui/StandardKeys.h"
 #include "ui/Unit2.h"
 #include "ui/WindowFonts.h"
@@ -197,6 +198,8 @@ void TForm1::BuildMenus()
     addEntry(N10, "N14", QStringLiteral("Фирме-изготовителю"), &TForm1::N14Click);
     addEntry(N10, "N15", QStringLiteral("Цене"), &TForm1::N15Click);
     addEntry(N10, "N16", QStringLiteral("Количеству"), &TForm1::N16Click);
+
+    platform::EnterMenuBarByKeyboard(MainMenu1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
