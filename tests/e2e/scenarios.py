@@ -64,11 +64,10 @@ def files_by_keyboard(session):
     sorts = [
         ("Типу", 0, ["F10", "Right", "Down", "Right", "Return"]),
         ("Наименованию", 1, ["F10", "Right", "Down", "Right", "Down", "Return"]),
-        ("Фирме-изготовителю", 2, ["alt", "Right", "Down", "Down", "Down", "Right",
-                                   "Down", "Down", "Return"]),
+        ("Фирме-изготовителю", 2, ["alt", "Right", "Down", "Down", "Right", "Down", "Down",
+                                   "Return"]),
         ("Цене", 3, ["F10", "Right", "Down", "Right", "Down", "Down", "Down", "Return"]),
-        ("Количеству", 4, ["alt", "Right", "Down", "Down", "Down", "Right",
-                           "Up", "Return"]),
+        ("Количеству", 4, ["alt", "Right", "Down", "Down", "Right", "Up", "Return"]),
     ]
     saves = [["ctrl+s"], ["F10", "Down", "Down", "Return"], ["Tab", "Tab", "Return"]]
     for number, (entry, column, keys) in enumerate(sorts):
@@ -186,8 +185,9 @@ def records_by_mouse_and_keys(session):
         search = session.wait_window("Поиск")
         wait_until("the search window to have the keyboard",
                    lambda: desktop.focused_window() == search)
-        # From the last field focused on to "Цена", tick it and type a letter in its field.
-        desktop.key("shift+Tab", "shift+Tab", "shift+Tab", "space", "Tab", "Tab", "Tab")
+        # Back from the maker's field, where the keyboard was left, to "Цена"; tick it and
+        # type a letter in its field.
+        desktop.key("shift+Tab", "shift+Tab", "space", "Tab", "Tab", "Tab")
         desktop.type("x")
         desktop.key("Return")
         box = session.wait_window("kloverin")
