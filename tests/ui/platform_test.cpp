@@ -70,6 +70,7 @@ private slots:
 
     void inputBoxReturnsTheTypedTextOnOk();
     void inputBoxReturnsTheDefaultOnCancelAndClose();
+    void inputBoxShowsAWholeStoredTextOfWideLetters();
     void errorBoxIsTheRealModalBox();
     void commandGuardShowsEachError();
     void openDialogAcceptsANewNameAndAddsTheSuffix();
@@ -227,6 +228,26 @@ void PlatformTest::inputBoxReturnsTheDefaultOnCancelAndClose()
         QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
     });
     QCOMPARE(platform::InputBox(u"c"_s, u"p"_s, ""), std::string(255, '\xFF'));
+}
+
+void PlatformTest::inputBoxShowsAWholeStoredTextOfWideLetters()
+{
+    // The widest letter, as many as a record holds: the field shows them all from the first,
+    // with the cursor after the last, so it has not scrolled.
+    const QString widest(30, u'Ж');
+    int firstShown = -1;
+    int lastShown = -1;
+    WhenModal<QInputDialog>([&](QInputDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>();
+        QTest::qWait(50);
+        const QRect inside = edit->contentsRect();
+        firstShown = edit->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y()));
+        lastShown = edit->cursorPositionAt(QPoint(inside.right() - 3, inside.center().y()));
+        dialog->reject();
+    });
+    platform::InputBox(u"Изменить"_s, u"Введите новое значение"_s, platform::ToCp1251(widest));
+    QCOMPARE(firstShown, 0);
+    QCOMPARE(lastShown, 30);
 }
 
 void PlatformTest::errorBoxIsTheRealModalBox()
