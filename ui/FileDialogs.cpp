@@ -5,14 +5,16 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTreeView>
 
 #include <utility>
 
 namespace platform {
 namespace {
 
-constexpr int DialogWidth = 820;
+constexpr int DialogWidth = 760;
 constexpr int DialogHeight = 480;
 
 FileDialogAnswerer& Answerer()
@@ -31,6 +33,14 @@ QFileDialog* CreateDataFileDialog(QWidget* owner, const QString& objectName)
     // The list in detail, wide enough that name, size, type and date read whole.
     dialog->setViewMode(QFileDialog::Detail);
     dialog->resize(DialogWidth, DialogHeight);
+    if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* columns = list->header();
+        columns->setStretchLastSection(false);
+        columns->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < columns->count(); ++column) {
+            columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
     return dialog;
 }
 
