@@ -32,6 +32,15 @@ def write(session, name, rows):
         file.write(data_file(rows))
 
 
+def open_search_window(session, press):
+    """Opens the search window by `press` and waits for it to have the keyboard."""
+    press()
+    search = session.wait_window("Поиск")
+    wait_until("the search window to have the keyboard",
+               lambda: session.desktop.focused_window() == search)
+    return search
+
+
 def files_by_keyboard(session):
     """Opening, saving and sorting with the keyboard alone: shortcuts, F10 and Alt into the
     menus, typed names in the file dialogs, Return on a focused button, and Exit."""
@@ -159,18 +168,12 @@ def records_by_mouse_and_keys(session):
         session.expect_alone()
 
     with session.step("Поиск, then Escape: nothing searched, the keyboard back"):
-        session.click_button("Поиск")
-        search = session.wait_window("Поиск")
-        wait_until("the search window to have the keyboard",
-                   lambda: desktop.focused_window() == search)
+        open_search_window(session, lambda: session.click_button("Поиск"))
         desktop.key("Escape")
         session.expect_alone()
 
     with session.step("Ctrl+F, a maker typed, Return: the match in the table"):
-        desktop.key("ctrl+f")
-        search = session.wait_window("Поиск")
-        wait_until("the search window to have the keyboard",
-                   lambda: desktop.focused_window() == search)
+        open_search_window(session, lambda: desktop.key("ctrl+f"))
         # From "Тип" to "Изготовитель", tick it, on to its field, which alone is open.
         desktop.key("Tab", "Tab", "space", "Tab", "Tab", "Tab")
         desktop.type("maker a")
@@ -181,10 +184,7 @@ def records_by_mouse_and_keys(session):
         session.expect_alone()
 
     with session.step("a bad price in the search: the box, then Отмена by Return"):
-        desktop.key("ctrl+f")
-        search = session.wait_window("Поиск")
-        wait_until("the search window to have the keyboard",
-                   lambda: desktop.focused_window() == search)
+        search = open_search_window(session, lambda: desktop.key("ctrl+f"))
         # Back from the maker's field, where the keyboard was left, to "Цена"; tick it and
         # type a letter in its field.
         desktop.key("shift+Tab", "shift+Tab", "space", "Tab", "Tab", "Tab")
