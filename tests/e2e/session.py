@@ -30,6 +30,14 @@ class Session:
         # right with none at all.
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work,
                "DISPLAY": self.desktop.display, "QT_QPA_PLATFORM": "xcb"}
+        # A sanitized build keeps the caller's sanitizer settings; leaks of system
+        # libraries outside the program are not its findings.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "leaks.supp")
+        env["LSAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
         self.log = open(os.path.join(work, "program.log"), "w")
         self.process = subprocess.Popen([program], cwd=self.folder, env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
