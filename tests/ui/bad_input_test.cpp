@@ -555,8 +555,9 @@ int MemoryChildMain(int argc, char** argv)
     return 0;
 }
 
-// Runs a memory child with `arguments` and returns its report, or how it failed.
-QString ReportOfMemoryChild(const QStringList& arguments)
+// Runs a memory child with `arguments` and returns its report, or how it failed. (Unused
+// where the address sanitizer skips the memory tests.)
+[[maybe_unused]] QString ReportOfMemoryChild(const QStringList& arguments)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
