@@ -1,5 +1,7 @@
 #include "ui/ApplicationSetup.h"
 
+#include "ui/MemoryReserve.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -61,6 +63,7 @@ void PrepareApplication(QApplication& application)
     // The installed icon and desktop entry; the desktop links the windows to the entry by it.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kloverin")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kloverin"));
+    platform::LimitPaintingThreads();
 }
 
 } // namespace platform

@@ -8,7 +8,6 @@
 #include "ui/FileDialogs.h"
 #include "ui/FileSystem.h"
 #include "ui/InputBox.h"
-#include "ui/MemoryReserve.h"
 #include "ui/MenuKeys.h"
 #include "ui/StandardKeys.h"
 #include "ui/Unit2.h"
@@ -301,9 +300,7 @@ void TForm1::ReadFromFile()
     {
         const std::filesystem::path file = platform::FilePath(DataFileName);
         platform::BusyCursor busy;
-        TCatalogueModel::Change change(*model_);
-        // Given back before the change refreshes the grid, also when the load fails.
-        const platform::MemoryReserve room(file);
+        TCatalogueModel::Change change(*model_, file);
         catalogue::Load(file, table_);
     }
     SetTitle();

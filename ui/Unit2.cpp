@@ -8,7 +8,6 @@
 #include "ui/DesignedControls.h"
 #include "ui/FileSystem.h"
 #include "ui/KeyboardFocus.h"
-#include "ui/MemoryReserve.h"
 #include "ui/Unit1.h"
 #include "ui/WindowFonts.h"
 
@@ -160,9 +159,7 @@ void TForm2::Button1Click()
         {
             const std::filesystem::path file = platform::FilePath(Form1.DataFileName);
             platform::BusyCursor busy;
-            TCatalogueModel::Change change(Form1.CatalogueModel());
-            // Given back before the change refreshes the grid, also when the search fails.
-            const platform::MemoryReserve room(file);
+            TCatalogueModel::Change change(Form1.CatalogueModel(), file);
             catalogue::Search(file, criteria, Form1.CatalogueTable());
         }
         // Only a search that ended normally closes the window; after an error it stays open
