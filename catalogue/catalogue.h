@@ -7,6 +7,7 @@
 #include "catalogue/error.h"
 #include "catalogue/integer_text.h"
 #include "catalogue/record.h"
+#include "catalogue/safe_file_write.h"
 #include "catalogue/same_text.h"
 #include "catalogue/search.h"
 #include "catalogue/sort.h"

@@ -21,20 +21,12 @@ class Table;
 //     so far stay, then "Out of memory".
 void Load(const std::filesystem::path& file, Table& table);
 
-// Writes every data row to the file as one record each, in table order. The former file is
-// never destroyed by a failure: all rows are converted first (the first bad price or
-// quantity in row order, column 3 before 4, throws "'<text>' is not a valid integer value"
-// before anything is touched), then a temporary file is written in the same folder, flushed
-// to disk and renamed over the target. An existing target keeps its permission bits (and,
-// where allowed, its owner); a symbolic link is written through. Throws Error:
-//   an empty name: "Invalid filename";
-//   an existing target that is a folder or that the user may not write: "File access denied";
-//   a failed create/write/flush: the FileErrorMessage of its errno ("Disk full" for no space
-//     or a file size limit, ...); the former file is then as it was and no temporary remains.
-// When the folder takes no new file but the existing target may be written, the target is
-// rewritten in place instead. Room for the new size is reserved first, so a file size limit
-// or a full disk refuses it with "Disk full" before anything is overwritten; a failure of
-// the write itself (an I/O error) can still leave that file damaged.
+// Writes every data row to the file as one record each, in table order. All rows are
+// converted first: the first bad price or quantity in row order, column 3 before 4, throws
+// "'<text>' is not a valid integer value" before anything is touched (an empty name is
+// refused with "Invalid filename" even before that). The bytes are then written with
+// WriteFileSafely (catalogue/safe_file_write.h), with its guarantees and its errors: the
+// former file is never destroyed by a failure, a killed save leaves the old or the new file.
 // The table is never changed.
 void Save(const std::filesystem::path& file, const Table& table);
 

@@ -56,4 +56,9 @@ std::string FileErrorMessage(int errnum, const std::filesystem::path& file)
     }
 }
 
+void ThrowFileError(int errnum, const std::filesystem::path& file)
+{
+    throw Error(FileErrorMessage(errnum, file));
+}
+
 } // namespace catalogue

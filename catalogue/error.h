@@ -28,6 +28,9 @@ std::string NotAnIntegerMessage(std::string_view text);
 // Needs `file` only to tell the two ENOENT cases apart.
 std::string FileErrorMessage(int errnum, const std::filesystem::path& file);
 
+// Throws Error with FileErrorMessage(errnum, file).
+[[noreturn]] void ThrowFileError(int errnum, const std::filesystem::path& file);
+
 // Fixed messages that come from no errno value.
 inline constexpr std::string_view InvalidFilenameMessage = "Invalid filename";
 inline constexpr std::string_view AccessDeniedMessage = "File access denied";
