@@ -32,27 +32,28 @@ RecordReader::RecordReader(const std::filesystem::path& file) : file_(file)
     if (file.empty()) {
         throw Error(std::string(InvalidFilenameMessage));
     }
-    // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared before reading.
+    // Only a regular file is read. Anything else is refused before it is opened, since
+    // opening a device can have effects of its own; O_NONBLOCK keeps a FIFO put in the file's
+    // place meanwhile from hanging the open (regular files ignore the flag).
+    struct stat st
+    {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        throw Error(std::string(AccessDeniedMessage));
+    }
     fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         ThrowFileError(errno, file);
     }
-    struct stat st
-    {};
     if (::fstat(fd_, &st) != 0) {
         const int err = errno;
         ::close(fd_);
         ThrowFileError(err, file);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd_);
         throw Error(std::string(AccessDeniedMessage));
     }
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    size_ = static_cast<std::uint64_t>(st.st_size);
     if (CompleteRecords() > static_cast<std::uint64_t>(INT_MAX - 2)) {
         ::close(fd_);
         ThrowFileError(EOVERFLOW, file);

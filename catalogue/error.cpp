@@ -36,6 +36,7 @@ std::string FileErrorMessage(int errnum, const std::filesystem::path& file)
         return std::string(FolderExists(file) ? "File not found" : InvalidFilenameMessage);
     case ENOTDIR:
     case ENAMETOOLONG:
+    case ELOOP:
         return std::string(InvalidFilenameMessage);
     case EACCES:
     case EPERM:
@@ -51,6 +52,8 @@ std::string FileErrorMessage(int errnum, const std::filesystem::path& file)
     case EDQUOT:
 #endif
         return std::string(DiskFullMessage);
+    case EOVERFLOW:
+        return std::string(OutOfMemoryMessage);
     default:
         return "I/O error " + std::to_string(errnum);
     }

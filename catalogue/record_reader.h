@@ -13,8 +13,9 @@ namespace catalogue::detail {
 class RecordReader
 {
 public:
-    // Opens for reading only. Throws Error with the open's FileErrorMessage; a folder is
-    // "File access denied", an empty name "Invalid filename".
+    // Opens a regular file for reading only. Throws Error with the open's FileErrorMessage;
+    // anything but a regular file is "File access denied" (not opened), an empty name
+    // "Invalid filename", a file of more records than a table holds "Out of memory".
     explicit RecordReader(const std::filesystem::path& file);
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;

@@ -12,20 +12,19 @@ namespace catalogue {
 
 namespace {
 
-bool IsExistingFile(const std::filesystem::path& file)
+bool IsRegularFile(const std::filesystem::path& file)
 {
-    // A folder is no data file; a symbolic link counts as what it points to.
+    // Only a regular file is a data file (a folder, a FIFO, a device or a socket is not); a
+    // symbolic link counts as what it points to.
     std::error_code ignored;
-    const std::filesystem::file_status status = std::filesystem::status(file, ignored);
-    return !file.empty() && std::filesystem::exists(status) &&
-           !std::filesystem::is_directory(status);
+    return !file.empty() && std::filesystem::is_regular_file(file, ignored);
 }
 
 } // namespace
 
 void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table)
 {
-    if (!IsExistingFile(file)) {
+    if (!IsRegularFile(file)) {
         return;
     }
     detail::RecordReader reader(file);
