@@ -7,6 +7,8 @@
 #include <memory>
 #include <span>
 
+#include "catalogue/record.h"
+
 namespace catalogue::detail {
 
 // An open data file, read front to back in large blocks.
@@ -22,8 +24,8 @@ public:
     RecordReader& operator=(const RecordReader&) = delete;
 
     // Complete records the size promises, and whether a shorter tail follows them.
-    std::uint64_t CompleteRecords() const { return size_ / 104; }
-    bool HasTail() const { return size_ % 104 != 0; }
+    std::uint64_t CompleteRecords() const { return size_ / RecordSize; }
+    bool HasTail() const { return size_ % RecordSize != 0; }
 
     // The next block of complete records (at most a fixed number), empty after the last one.
     // `shortRead` becomes true when the file ended before the promised size: the block then
