@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "catalogue/folder.h"
+
 namespace catalogue {
 
 std::string NotAnIntegerMessage(std::string_view text)
@@ -19,12 +21,8 @@ namespace {
 
 bool FolderExists(const std::filesystem::path& file)
 {
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
     std::error_code ignored;
-    return std::filesystem::is_directory(folder, ignored);
+    return std::filesystem::is_directory(detail::FolderOf(file), ignored);
 }
 
 } // namespace

@@ -1,15 +1,11 @@
 #include "catalogue/safe_file_write.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <optional>
-#include <random>
 #include <string>
-#include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -17,38 +13,18 @@
 #include <unistd.h>
 
 #include "catalogue/error.h"
+#include "catalogue/file_descriptor.h"
+#include "catalogue/folder.h"
+#include "catalogue/temporary_file.h"
 
 namespace catalogue {
 
 namespace {
 
+using detail::FileDescriptor;
+using detail::TemporaryFile;
+
 constexpr std::size_t WriteChunk = std::size_t{16} << 20;
-
-// Closes on scope exit; Release() hands the descriptor back for a checked close.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // Writes `data` at `offset`. Returns 0 or the errno of the failure; a write that makes no
 // progress counts as no space.
@@ -71,17 +47,6 @@ int WriteAllAt(int fd, std::string_view data, off_t offset)
     return 0;
 }
 
-int CloseChecked(int fd)
-{
-    // Linux releases the descriptor even when close() reports EINTR, so never retry.
-    return ::close(fd) == 0 ? 0 : errno;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Follows symbolic links in the last component so that a save writes through them; the
 // folders on the way are left as given.
 std::filesystem::path ResolveLinks(std::filesystem::path path)
@@ -102,12 +67,6 @@ std::filesystem::path ResolveLinks(std::filesystem::path path)
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
     ThrowFileError(ELOOP, path);
-}
-
-std::filesystem::path FolderOf(const std::filesystem::path& file)
-{
-    std::filesystem::path folder = file.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
 // The file a write replaces, its links followed; `former` is set when it exists.
@@ -140,117 +99,6 @@ Target CheckTarget(const std::filesystem::path& file)
     return target;
 }
 
-// Temporary files are named ".<target name>.kloverin-<8 hex digits>" next to the target, so a
-// save killed half-way leaves a file that can be told apart and removed by the next save.
-std::string TemporaryPrefix(const std::filesystem::path& target)
-{
-    // Keep the whole name within NAME_MAX even for a target name near the limit.
-    const std::string name = target.filename().string();
-    std::string prefix;
-    prefix.reserve(212);
-    prefix += '.';
-    prefix.append(name, 0, std::min<std::size_t>(name.size(), 200));
-    prefix += ".kloverin-";
-    return prefix;
-}
-
-std::string RandomSuffix()
-{
-    static std::atomic<unsigned> counter{0};
-    static thread_local std::mt19937 engine{std::random_device{}() ^
-                                            static_cast<unsigned>(::getpid())};
-    const unsigned value = static_cast<unsigned>(engine()) ^ (counter++ * 0x9E3779B9U);
-    char text[9];
-    static constexpr char digits[] = "0123456789abcdef";
-    for (int i = 0; i < 8; ++i) {
-        text[i] = digits[(value >> (28 - 4 * i)) & 0xF];
-    }
-    text[8] = '\0';
-    return text;
-}
-
-bool IsTemporaryName(std::string_view name, std::string_view prefix)
-{
-    if (name.size() != prefix.size() + 8 || name.substr(0, prefix.size()) != prefix) {
-        return false;
-    }
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// A save holds an exclusive advisory lock on its temporary file from its creation until the
-// rename, so that another save's clean-up (which removes only what it can lock) leaves it
-// alone. Returns false only when another process holds the lock. On a file system without
-// locks the file stays unlocked; no clean-up there removes anything either.
-bool LockOrUnsupported(int fd)
-{
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-}
-
-// A temporary file beside the target, created, locked and unlinked again unless Commit() is
-// called.
-class TemporaryFile
-{
-public:
-    TemporaryFile(std::filesystem::path path, FileDescriptor fd)
-        : path_(std::move(path)), fd_(std::move(fd))
-    {}
-    ~TemporaryFile()
-    {
-        if (!committed_) {
-            ::unlink(path_.c_str());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-    int Get() const { return fd_.Get(); }
-    // The file is the target now; the lock goes with the descriptor.
-    void Commit()
-    {
-        committed_ = true;
-        fd_ = FileDescriptor();
-    }
-
-private:
-    std::filesystem::path path_;
-    FileDescriptor fd_;
-    bool committed_ = false;
-};
-
-// Creates and locks the temporary file. Returns nothing when the folder takes no new file
-// (no permission, read-only file system) and the target exists, for the in-place rewrite.
-std::optional<TemporaryFile> CreateTemporary(const Target& target)
-{
-    const std::filesystem::path folder = FolderOf(target.path);
-    const std::string prefix = TemporaryPrefix(target.path);
-    int err = EEXIST;
-    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        std::filesystem::path path = folder / (prefix + RandomSuffix());
-        FileDescriptor fd(
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-        if (fd.Get() < 0) {
-            err = errno;
-            continue;
-        }
-        // Another save's clean-up may have taken the file between its creation and the lock:
-        // then it is gone, or about to be, and another name is tried.
-        struct stat held
-        {};
-        struct stat named
-        {};
-        if (LockOrUnsupported(fd.Get()) && ::fstat(fd.Get(), &held) == 0 &&
-            ::lstat(path.c_str(), &named) == 0 && SameFile(held, named)) {
-            return std::optional<TemporaryFile>(std::in_place, std::move(path), std::move(fd));
-        }
-    }
-    if (target.former && (err == EACCES || err == EPERM || err == EROFS)) {
-        return std::nullopt;
-    }
-    ThrowFileError(err, target.path);
-}
-
 // Owner first: changing it may clear the set-id bits that the mode then restores.
 int KeepModeAndOwner(int fd, const struct stat& former)
 {
@@ -264,15 +112,15 @@ int KeepModeAndOwner(int fd, const struct stat& former)
 // by close() is seen before the rename while the lock, held by the first, stays.
 int WriteAndFlush(int fd, std::string_view content)
 {
-    const int writer = ::dup(fd);
-    if (writer < 0) {
+    FileDescriptor writer(::dup(fd));
+    if (writer.Get() < 0) {
         return errno;
     }
-    int err = WriteAllAt(writer, content, 0);
-    if (err == 0 && ::fsync(writer) != 0) {
+    int err = WriteAllAt(writer.Get(), content, 0);
+    if (err == 0 && ::fsync(writer.Get()) != 0) {
         err = errno;
     }
-    const int closeErr = CloseChecked(writer);
+    const int closeErr = writer.Close();
     return err != 0 ? err : closeErr;
 }
 
@@ -283,43 +131,6 @@ void SyncFolder(const std::filesystem::path& folder)
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-// Opens a temporary file for the clean-up, for writing or, where only that is allowed, for
-// reading: a lock needs a descriptor (and an exclusive one on NFS a writable descriptor);
-// nothing is read or written.
-int OpenForLock(int folderFd, const char* name)
-{
-    constexpr int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-    const int fd = ::openat(folderFd, name, O_WRONLY | flags);
-    return fd >= 0 || errno != EACCES ? fd : ::openat(folderFd, name, O_RDONLY | flags);
-}
-
-// Removes the temporary files of earlier saves of the same target that no running save owns:
-// those it can lock. A file that cannot be opened or locked stays.
-void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& prefix)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTemporaryName(entry->d_name, prefix)) {
-            continue;
-        }
-        const FileDescriptor fd(OpenForLock(::dirfd(dir), entry->d_name));
-        struct stat held
-        {};
-        struct stat named
-        {};
-        if (fd.Get() >= 0 && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 &&
-            ::fstat(fd.Get(), &held) == 0 &&
-            ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameFile(held, named)) {
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-        }
-    }
-    ::closedir(dir);
 }
 
 // Makes room for the bytes beyond the former end before the first former byte is overwritten,
@@ -385,7 +196,7 @@ void RewriteInPlace(const std::filesystem::path& target, std::string_view conten
         err = errno;
     }
     if (err == 0) {
-        err = CloseChecked(fd.Release());
+        err = fd.Close();
     }
     if (err != 0) {
         ThrowFileError(err, target);
@@ -397,8 +208,11 @@ void RewriteInPlace(const std::filesystem::path& target, std::string_view conten
 // permission (a sticky folder and another user's file) while the target may be written.
 bool ReplaceThroughTemporary(const Target& target, std::string_view content)
 {
-    std::optional<TemporaryFile> temporary = CreateTemporary(target);
+    std::optional<TemporaryFile> temporary = TemporaryFile::Create(target.path);
     if (!temporary) {
+        if (!target.former) {
+            throw Error(std::string(AccessDeniedMessage)); // nothing to rewrite in place
+        }
         return false;
     }
     int err = target.former ? KeepModeAndOwner(temporary->Get(), *target.former) : 0;
@@ -415,9 +229,8 @@ bool ReplaceThroughTemporary(const Target& target, std::string_view content)
         ThrowFileError(err, target.path);
     }
     temporary->Commit();
-    const std::filesystem::path folder = FolderOf(target.path);
-    SyncFolder(folder);
-    RemoveStaleTemporaries(folder, TemporaryPrefix(target.path));
+    SyncFolder(detail::FolderOf(target.path));
+    detail::RemoveStaleTemporaries(target.path);
     return true;
 }
 

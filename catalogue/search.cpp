@@ -56,23 +56,15 @@ void Search(const std::filesystem::path& file, const Criteria& criteria, Table& 
     };
 
     int m = 1;
-    while (true) {
-        bool shortRead = false;
-        const std::span<const char> block = reader.Next(shortRead);
-        for (std::size_t at = 0; at < block.size(); at += RecordSize) {
-            const auto record = block.subspan(at).first<RecordSize>();
-            if (matches(record)) {
-                table.SetRowCount(m + 1);
-                table.SetRow(m, RecordTexts(record));
-                ++m;
-            }
+    const bool whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
+        if (matches(record)) {
+            table.SetRowCount(m + 1);
+            table.SetRow(m, RecordTexts(record));
+            ++m;
         }
-        if (shortRead || (block.empty() && reader.HasTail())) {
-            throw Error(std::string(ReadBeyondEndMessage));
-        }
-        if (block.empty()) {
-            return;
-        }
+    });
+    if (!whole) {
+        throw Error(std::string(ReadBeyondEndMessage));
     }
 }
 
