@@ -19,19 +19,15 @@ using catalogue::Table;
 using test::DataRows;
 using test::ErrorOf;
 using test::MakeTable;
-using test::ReadBytes;
-using test::RecordBytes;
 using test::W;
-using test::WriteBytes;
+using testsupport::IsRoot;
+using testsupport::ReadBytes;
+using testsupport::RecordBytes;
+using testsupport::WriteBytes;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsRoot()
-{
-    return ::geteuid() == 0;
-}
 
 const RowTexts rowA{W("Сотовый"), "A-100", W("Заря"), "-1500", "3"};
 const RowTexts rowB{W("Дисковый"), W("Ромашка"), "Acme", "+0250", "0"};
@@ -54,7 +50,7 @@ Table Filled(int dataRows)
     return MakeTable(rows);
 }
 
-class DataFile : public test::TempDir
+class DataFile : public testsupport::ScratchFolder
 {};
 
 TEST_F(DataFile, SaveWritesTheRecordsAndLoadBringsThemBack)

@@ -53,7 +53,7 @@ TEST_F(ConcurrentSaves, EverySaveCompletesAndTheFileIsAlwaysOneWholeVersion)
 
     const std::string content = ReadBytes(file);
     EXPECT_TRUE(content == a.bytes || content == b.bytes);
-    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"stock.dat"});
+    EXPECT_EQ(Entries(), std::vector<std::string>{"stock.dat"});
 }
 
 } // namespace
