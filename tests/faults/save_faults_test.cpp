@@ -76,6 +76,14 @@ constexpr auto ReadOnlyFile =
     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 constexpr auto ReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec;
 
+// The in-place rewrite on a full disk that cannot reserve space.
+void FormerFileOnAFullDiskInAFolderThatTakesNoNewFile(const fs::path& dir)
+{
+    WriteBytes(dir / "t.dat", Former().bytes);
+    ChangeMode(dir, ReadOnlyFolder);
+    FillTheDisk();
+}
+
 const SaveFault saveFaults[] = {
     {"ReadOnlyTarget",
      [](const fs::path& dir) {
@@ -140,22 +148,12 @@ const SaveFault saveFaults[] = {
      }},
     // Without fallocate the room is made by writing the part beyond the former end first.
     {"InPlaceRewriteOnAFullDiskThatCannotReserveSpace",
-     [](const fs::path& dir) {
-         WriteBytes(dir / "t.dat", Former().bytes);
-         ChangeMode(dir, ReadOnlyFolder);
-         FillTheDisk();
-     },
-     "t.dat", Bigger, "Disk full",
+     FormerFileOnAFullDiskInAFolderThatTakesNoNewFile, "t.dat", Bigger, "Disk full",
      [] {
          return Snapshot{{"t.dat", Former().bytes}};
      }},
     // A smaller content needs no new room, so it is written even on a full disk.
-    {"InPlaceRewriteOnAFullDiskShrinksTheFile",
-     [](const fs::path& dir) {
-         WriteBytes(dir / "t.dat", Former().bytes);
-         ChangeMode(dir, ReadOnlyFolder);
-         FillTheDisk();
-     },
+    {"InPlaceRewriteOnAFullDiskShrinksTheFile", FormerFileOnAFullDiskInAFolderThatTakesNoNewFile,
      "t.dat", Newer, "saved",
      [] {
          return Snapshot{{"t.dat", Newer().bytes}};
