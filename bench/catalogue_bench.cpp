@@ -1,5 +1,6 @@
 // Speed of the catalogue operations at 1,000 and 1,000,000 records, each figure also given as a
-// ratio to reading the same file with read() into a buffer allocated and touched beforehand.
+// ratio to its floor: reading the same file with read() into a buffer allocated and touched
+// beforehand, or for a save writing the same bytes with fsync and rename.
 //
 //   catalogue_bench [google benchmark flags]
 //
@@ -192,24 +193,32 @@ void Save(benchmark::State& state)
     }
 }
 
-// The raw cost of what Save adds to the disk: write() of the same bytes to a new file, with
-// and without fsync(), to show how much of Save is the flush.
-void WriteBaseline(benchmark::State& state, bool sync)
+// The floor of a save: the same bytes written to a new file with write(), alone, and then
+// with what a save that can lose nothing must add: fsync() of the file, rename() over the
+// target and fsync() of the folder.
+void WriteBaseline(benchmark::State& state, bool replace)
 {
     const Fixture& data = Data(static_cast<int>(state.range(0)));
     const std::size_t size = fs::file_size(data.file);
     std::vector<char> buffer(size + 1, '\1');
     const fs::path out = Folder() / "raw.dat";
+    const fs::path target = Folder() / "replaced.dat";
     for (auto _ : state) {
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         std::size_t done = 0;
         for (ssize_t n; done < size && (n = ::write(fd, buffer.data() + done, size - done)) > 0;) {
             done += static_cast<std::size_t>(n);
         }
-        if (sync) {
+        if (replace) {
             ::fsync(fd);
         }
         ::close(fd);
+        if (replace) {
+            ::rename(out.c_str(), target.c_str());
+            const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::fsync(folder);
+            ::close(folder);
+        }
     }
 }
 
@@ -218,7 +227,7 @@ void WriteNoSync(benchmark::State& state)
     WriteBaseline(state, false);
 }
 
-void WriteAndSync(benchmark::State& state)
+void WriteSyncRename(benchmark::State& state)
 {
     WriteBaseline(state, true);
 }
@@ -308,7 +317,7 @@ BENCHMARK(Load)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(Search)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(Save)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteNoSync)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteAndSync)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteSyncRename)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortByModel)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortByKind)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortByPrice)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
@@ -322,20 +331,27 @@ int main(int argc, char** argv)
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
-    std::printf("\n| Operation | Records | Time (ms) | Ratio to read() |\n|---|---:|---:|---:|\n");
+    // Each operation against its floor: a warm read() of the file for what reads or sorts it,
+    // writing the same bytes with fsync and rename for a save.
+    std::printf(
+        "\n| Operation | Records | Time (ms) | Ratio to its floor |\n|---|---:|---:|---:|\n");
     const char* const operations[] = {"ReadBaseline", "Load",        "Search",
-                                      "Save",         "WriteNoSync", "WriteAndSync",
+                                      "Save",         "WriteNoSync", "WriteSyncRename",
                                       "SortByModel",  "SortByKind",  "SortByPrice"};
     for (const int records : {Small, Large}) {
         const std::string suffix = "/" + std::to_string(records);
-        const auto base = collector.seconds.find("ReadBaseline" + suffix);
         for (const char* op : operations) {
             const auto it = collector.seconds.find(op + suffix);
             if (it == collector.seconds.end()) {
                 continue;
             }
-            const double ratio = base != collector.seconds.end() ? it->second / base->second : 0;
-            std::printf("| %s | %d | %.3f | %.1f |\n", op, records, it->second * 1e3, ratio);
+            const std::string floorName =
+                std::string(op).starts_with("Save") || std::string(op).starts_with("Write")
+                    ? "WriteSyncRename"
+                    : "ReadBaseline";
+            const auto floor = collector.seconds.find(floorName + suffix);
+            const double ratio = floor != collector.seconds.end() ? it->second / floor->second : 0;
+            std::printf("| %s | %d | %.3f | %.2f |\n", op, records, it->second * 1e3, ratio);
         }
     }
     for (const auto& [name, value] : collector.counters) {

@@ -10,9 +10,12 @@ class Table;
 // loads. For record r (counting from 1) the row count is set to r + 1 and row r filled, so a
 // file of k >= 1 records leaves rows 1..k and row count k + 1; a file with no records changes
 // nothing. Throws Error:
-//   the open failing: the FileErrorMessage of its errno ("File not found", "Invalid filename",
-//     "File access denied", ...); the table is then untouched. A folder: "File access denied";
-//     an empty name: "Invalid filename".
+//   the open failing: the FileErrorMessage of its errno ("File not found", "Invalid filename"
+//     also for a loop of symbolic links, "File access denied", ...); the table is then
+//     untouched. Anything but a regular file (a folder, a FIFO, a device, a socket): "File
+//     access denied" at once, the file not opened; an empty name: "Invalid filename".
+//   a file of 2^31 - 2 records or more, too many for the table: "Out of memory", the table
+//     untouched.
 //   a size that is not a multiple of 104: the k complete records are loaded, the row count is
 //     raised to k + 2 (row k + 1 not filled, holding what it held or empty) and then
 //     "Read beyond end of file". A file that shrinks while read fails the same way where the
@@ -21,20 +24,12 @@ class Table;
 //     so far stay, then "Out of memory".
 void Load(const std::filesystem::path& file, Table& table);
 
-// Writes every data row to the file as one record each, in table order. The former file is
-// never destroyed by a failure: all rows are converted first (the first bad price or
-// quantity in row order, column 3 before 4, throws "'<text>' is not a valid integer value"
-// before anything is touched), then a temporary file is written in the same folder, flushed
-// to disk and renamed over the target. An existing target keeps its permission bits (and,
-// where allowed, its owner); a symbolic link is written through. Throws Error:
-//   an empty name: "Invalid filename";
-//   an existing target that is a folder or that the user may not write: "File access denied";
-//   a failed create/write/flush: the FileErrorMessage of its errno ("Disk full" for no space
-//     or a file size limit, ...); the former file is then as it was and no temporary remains.
-// When the folder takes no new file but the existing target may be written, the target is
-// rewritten in place instead. Room for the new size is reserved first, so a file size limit
-// or a full disk refuses it with "Disk full" before anything is overwritten; a failure of
-// the write itself (an I/O error) can still leave that file damaged.
+// Writes every data row to the file as one record each, in table order. All rows are
+// converted first: the first bad price or quantity in row order, column 3 before 4, throws
+// "'<text>' is not a valid integer value" before anything is touched (an empty name is
+// refused with "Invalid filename" even before that). The bytes are then written with
+// WriteFileSafely (catalogue/safe_file_write.h), with its guarantees and its errors: the
+// former file is never destroyed by a failure, a killed save leaves the old or the new file.
 // The table is never changed.
 void Save(const std::filesystem::path& file, const Table& table);
 

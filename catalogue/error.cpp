@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "catalogue/folder.h"
+
 namespace catalogue {
 
 std::string NotAnIntegerMessage(std::string_view text)
@@ -19,12 +21,8 @@ namespace {
 
 bool FolderExists(const std::filesystem::path& file)
 {
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
     std::error_code ignored;
-    return std::filesystem::is_directory(folder, ignored);
+    return std::filesystem::is_directory(detail::FolderOf(file), ignored);
 }
 
 } // namespace
@@ -36,6 +34,7 @@ std::string FileErrorMessage(int errnum, const std::filesystem::path& file)
         return std::string(FolderExists(file) ? "File not found" : InvalidFilenameMessage);
     case ENOTDIR:
     case ENAMETOOLONG:
+    case ELOOP:
         return std::string(InvalidFilenameMessage);
     case EACCES:
     case EPERM:
@@ -51,9 +50,16 @@ std::string FileErrorMessage(int errnum, const std::filesystem::path& file)
     case EDQUOT:
 #endif
         return std::string(DiskFullMessage);
+    case EOVERFLOW:
+        return std::string(OutOfMemoryMessage);
     default:
         return "I/O error " + std::to_string(errnum);
     }
+}
+
+void ThrowFileError(int errnum, const std::filesystem::path& file)
+{
+    throw Error(FileErrorMessage(errnum, file));
 }
 
 } // namespace catalogue

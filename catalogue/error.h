@@ -20,13 +20,17 @@ std::string NotAnIntegerMessage(std::string_view text);
 
 // The message for a failed file operation on `file` with the errno value `errnum`:
 //   ENOENT               "File not found" when the file's folder exists, else "Invalid filename"
-//   ENOTDIR, ENAMETOOLONG "Invalid filename"
+//   ENOTDIR, ENAMETOOLONG, ELOOP "Invalid filename"
 //   EACCES, EPERM, EROFS, EISDIR "File access denied"
 //   EMFILE, ENFILE       "Too many open files"
 //   ENOSPC, EFBIG, EDQUOT "Disk full"
+//   EOVERFLOW            "Out of memory" (a file too large for the table)
 //   anything else        "I/O error <errnum>"
 // Needs `file` only to tell the two ENOENT cases apart.
 std::string FileErrorMessage(int errnum, const std::filesystem::path& file);
+
+// Throws Error with FileErrorMessage(errnum, file).
+[[noreturn]] void ThrowFileError(int errnum, const std::filesystem::path& file);
 
 // Fixed messages that come from no errno value.
 inline constexpr std::string_view InvalidFilenameMessage = "Invalid filename";

@@ -7,13 +7,17 @@
 
 namespace catalogue {
 
+// Bytes <-> TPhone is EncodeRecord/DecodeRecord, TPhone <-> texts is PhoneOf/TextsOf; every
+// other conversion of this file is made of those, so the layout is written down once: the
+// field offsets are those of TPhone, whose layout record.h fixes.
+
 namespace {
 
-constexpr std::size_t KindOffset = 0;
-constexpr std::size_t ModelOffset = 31;
-constexpr std::size_t MakerOffset = 62;
-constexpr std::size_t PriceOffset = 96;
-constexpr std::size_t QuantityOffset = 100;
+constexpr std::size_t TextOffsets[3] = {offsetof(TPhone, Kind), offsetof(TPhone, Model),
+                                        offsetof(TPhone, Maker)};
+constexpr std::size_t AlignmentOffset = offsetof(TPhone, alignment);
+constexpr std::size_t PriceOffset = offsetof(TPhone, Price);
+constexpr std::size_t QuantityOffset = offsetof(TPhone, Quantity);
 
 void PutInt32(char* out, std::int32_t value)
 {
@@ -32,19 +36,30 @@ std::int32_t GetInt32(const char* in)
     return static_cast<std::int32_t>(b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
 }
 
-void PutText(char* out, const PhoneText& text)
+void PutText(char* out, std::string_view text)
 {
-    const std::string_view view = text.View();
-    out[0] = static_cast<char>(view.size());
-    std::memcpy(out + 1, view.data(), view.size());
-    std::memset(out + 1 + view.size(), 0, FieldTextCapacity - view.size());
+    out[0] = static_cast<char>(text.size());
+    std::memcpy(out + 1, text.data(), text.size());
+    std::memset(out + 1 + text.size(), 0, FieldTextCapacity - text.size());
 }
 
-std::string_view FieldView(const char* in)
+// Row texts to record: texts cut to 30, the price converted before the quantity.
+TPhone PhoneOf(const RowTexts& texts)
 {
-    const std::size_t length =
-        std::min<std::size_t>(static_cast<unsigned char>(in[0]), FieldTextCapacity);
-    return {in + 1, length};
+    TPhone phone;
+    phone.Kind.Assign(texts[0]);
+    phone.Model.Assign(texts[1]);
+    phone.Maker.Assign(texts[2]);
+    phone.Price = StrToInt(texts[3]);
+    phone.Quantity = StrToInt(texts[4]);
+    return phone;
+}
+
+RowTexts TextsOf(const TPhone& phone)
+{
+    return RowTexts{std::string(phone.Kind.View()), std::string(phone.Model.View()),
+                    std::string(phone.Maker.View()), IntToStr(phone.Price),
+                    IntToStr(phone.Quantity)};
 }
 
 } // namespace
@@ -65,47 +80,31 @@ void PhoneText::Assign(std::string_view text)
 void EncodeRecord(const TPhone& phone, std::span<char, RecordSize> out)
 {
     char* p = out.data();
-    PutText(p + KindOffset, phone.Kind);
-    PutText(p + ModelOffset, phone.Model);
-    PutText(p + MakerOffset, phone.Maker);
-    std::memset(p + 93, 0, 3);
+    PutText(p + TextOffsets[0], phone.Kind.View());
+    PutText(p + TextOffsets[1], phone.Model.View());
+    PutText(p + TextOffsets[2], phone.Maker.View());
+    std::memset(p + AlignmentOffset, 0, sizeof(TPhone::alignment));
     PutInt32(p + PriceOffset, phone.Price);
     PutInt32(p + QuantityOffset, phone.Quantity);
 }
 
 TPhone DecodeRecord(std::span<const char, RecordSize> in)
 {
-    const char* p = in.data();
     TPhone phone;
-    phone.Kind.Assign(FieldView(p + KindOffset));
-    phone.Model.Assign(FieldView(p + ModelOffset));
-    phone.Maker.Assign(FieldView(p + MakerOffset));
-    phone.Price = GetInt32(p + PriceOffset);
-    phone.Quantity = GetInt32(p + QuantityOffset);
+    phone.Kind.Assign(StoredText(in, 0));
+    phone.Model.Assign(StoredText(in, 1));
+    phone.Maker.Assign(StoredText(in, 2));
+    phone.Price = StoredNumber(in, 3);
+    phone.Quantity = StoredNumber(in, 4);
     return phone;
-}
-
-void EncodeRow(const RowTexts& texts, std::span<char, RecordSize> out)
-{
-    char* p = out.data();
-    const auto putText = [](char* field, std::string_view text) {
-        const std::size_t kept = std::min(text.size(), FieldTextCapacity);
-        field[0] = static_cast<char>(kept);
-        std::memcpy(field + 1, text.data(), kept);
-        std::memset(field + 1 + kept, 0, FieldTextCapacity - kept);
-    };
-    putText(p + KindOffset, texts[0]);
-    putText(p + ModelOffset, texts[1]);
-    putText(p + MakerOffset, texts[2]);
-    std::memset(p + 93, 0, 3);
-    PutInt32(p + PriceOffset, StrToInt(texts[3]));
-    PutInt32(p + QuantityOffset, StrToInt(texts[4]));
 }
 
 std::string_view StoredText(std::span<const char, RecordSize> in, int column)
 {
-    static constexpr std::size_t offsets[3] = {KindOffset, ModelOffset, MakerOffset};
-    return FieldView(in.data() + offsets[column]);
+    const char* field = in.data() + TextOffsets[column];
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<unsigned char>(field[0]), FieldTextCapacity);
+    return {field + 1, length};
 }
 
 std::int32_t StoredNumber(std::span<const char, RecordSize> in, int column)
@@ -113,31 +112,24 @@ std::int32_t StoredNumber(std::span<const char, RecordSize> in, int column)
     return GetInt32(in.data() + (column == 3 ? PriceOffset : QuantityOffset));
 }
 
-TPhone RowToRecord(const Table& table, int row)
+void EncodeRow(const RowTexts& texts, std::span<char, RecordSize> out)
 {
-    const RowTexts& texts = table.RowAt(row);
-    TPhone phone;
-    phone.Kind.Assign(texts[0]);
-    phone.Model.Assign(texts[1]);
-    phone.Maker.Assign(texts[2]);
-    phone.Price = StrToInt(texts[3]);
-    phone.Quantity = StrToInt(texts[4]);
-    return phone;
-}
-
-void RecordToRow(const TPhone& phone, Table& table, int row)
-{
-    table.SetRow(row, RowTexts{std::string(phone.Kind.View()), std::string(phone.Model.View()),
-                               std::string(phone.Maker.View()), IntToStr(phone.Price),
-                               IntToStr(phone.Quantity)});
+    EncodeRecord(PhoneOf(texts), out);
 }
 
 RowTexts RecordTexts(std::span<const char, RecordSize> in)
 {
-    const char* p = in.data();
-    return RowTexts{std::string(FieldView(p + KindOffset)), std::string(FieldView(p + ModelOffset)),
-                    std::string(FieldView(p + MakerOffset)), IntToStr(GetInt32(p + PriceOffset)),
-                    IntToStr(GetInt32(p + QuantityOffset))};
+    return TextsOf(DecodeRecord(in));
+}
+
+TPhone RowToRecord(const Table& table, int row)
+{
+    return PhoneOf(table.RowAt(row));
+}
+
+void RecordToRow(const TPhone& phone, Table& table, int row)
+{
+    table.SetRow(row, TextsOf(phone));
 }
 
 } // namespace catalogue

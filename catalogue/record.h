@@ -44,6 +44,7 @@ static_assert(sizeof(TPhone) == RecordSize);
 static_assert(offsetof(TPhone, Kind) == 0);
 static_assert(offsetof(TPhone, Model) == 31);
 static_assert(offsetof(TPhone, Maker) == 62);
+static_assert(offsetof(TPhone, alignment) == 93);
 static_assert(offsetof(TPhone, Price) == 96);
 static_assert(offsetof(TPhone, Quantity) == 100);
 
@@ -54,8 +55,8 @@ void EncodeRecord(const TPhone& phone, std::span<char, RecordSize> out);
 // (left zero in the result), a length byte above 30 is read as 30.
 TPhone DecodeRecord(std::span<const char, RecordSize> in);
 
-// Encodes the texts of one row straight into 104 bytes, as EncodeRecord(RowToRecord(...))
-// would, with the same errors; `out` is unspecified after a throw.
+// The texts of one row as 104 bytes: EncodeRecord of the record RowToRecord makes of them,
+// with the same errors; `out` is unchanged after a throw.
 void EncodeRow(const RowTexts& texts, std::span<char, RecordSize> out);
 
 // Text field `column` (0..2) of a stored record, as many characters as its length byte counts
@@ -72,8 +73,7 @@ TPhone RowToRecord(const Table& table, int row);
 // exist (std::out_of_range otherwise).
 void RecordToRow(const TPhone& phone, Table& table, int row);
 
-// The five cell texts of a stored record, straight from its 104 bytes (what RecordToRow
-// writes).
+// The five cell texts of a stored record: what RecordToRow writes for DecodeRecord of it.
 RowTexts RecordTexts(std::span<const char, RecordSize> in);
 
 } // namespace catalogue

@@ -7,32 +7,56 @@
 #include <memory>
 #include <span>
 
+#include "catalogue/file_descriptor.h"
+#include "catalogue/record.h"
+
 namespace catalogue::detail {
 
 // An open data file, read front to back in large blocks.
 class RecordReader
 {
 public:
-    // Opens for reading only. Throws Error with the open's FileErrorMessage; a folder is
-    // "File access denied", an empty name "Invalid filename".
+    // Opens a regular file for reading only. Throws Error with the open's FileErrorMessage;
+    // anything but a regular file is "File access denied" (not opened), an empty name
+    // "Invalid filename", a file of more records than a table holds "Out of memory".
     explicit RecordReader(const std::filesystem::path& file);
-    ~RecordReader();
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
 
     // Complete records the size promises, and whether a shorter tail follows them.
-    std::uint64_t CompleteRecords() const { return size_ / 104; }
-    bool HasTail() const { return size_ % 104 != 0; }
+    std::uint64_t CompleteRecords() const { return size_ / RecordSize; }
+    bool HasTail() const { return size_ % RecordSize != 0; }
 
-    // The next block of complete records (at most a fixed number), empty after the last one.
-    // `shortRead` becomes true when the file ended before the promised size: the block then
-    // holds only the complete records read, and the record after them is short.
-    // Throws Error for a failing read().
-    std::span<const char> Next(bool& shortRead);
+    // Calls visit(std::span<const char, RecordSize>) for each complete record, in file order.
+    // Returns true when the file ended after its last complete record, false when a shorter
+    // tail follows it or the file came back shorter than its size promised. Throws Error for
+    // a failing read(), and what `visit` throws.
+    template <typename Visit>
+    bool ForEachRecord(Visit&& visit)
+    {
+        while (true) {
+            bool shortRead = false;
+            const std::span<const char> block = NextBlock(shortRead);
+            for (std::size_t at = 0; at < block.size(); at += RecordSize) {
+                visit(block.subspan(at).template first<RecordSize>());
+            }
+            if (shortRead) {
+                return false;
+            }
+            if (block.empty()) {
+                return !HasTail();
+            }
+        }
+    }
 
 private:
+    // The next block of complete records (at most a fixed number), empty after the last one.
+    // `shortRead` becomes true when the file ended before the promised size: the block then
+    // holds only the complete records read.
+    std::span<const char> NextBlock(bool& shortRead);
+
     std::filesystem::path file_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::uint64_t size_ = 0;
     std::uint64_t done_ = 0;
     std::unique_ptr<char[]> buffer_;

@@ -12,20 +12,19 @@ namespace catalogue {
 
 namespace {
 
-bool IsExistingFile(const std::filesystem::path& file)
+bool IsRegularFile(const std::filesystem::path& file)
 {
-    // A folder is no data file; a symbolic link counts as what it points to.
+    // Only a regular file is a data file (a folder, a FIFO, a device or a socket is not); a
+    // symbolic link counts as what it points to.
     std::error_code ignored;
-    const std::filesystem::file_status status = std::filesystem::status(file, ignored);
-    return !file.empty() && std::filesystem::exists(status) &&
-           !std::filesystem::is_directory(status);
+    return !file.empty() && std::filesystem::is_regular_file(file, ignored);
 }
 
 } // namespace
 
 void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table)
 {
-    if (!IsExistingFile(file)) {
+    if (!IsRegularFile(file)) {
         return;
     }
     detail::RecordReader reader(file);
@@ -57,23 +56,15 @@ void Search(const std::filesystem::path& file, const Criteria& criteria, Table& 
     };
 
     int m = 1;
-    while (true) {
-        bool shortRead = false;
-        const std::span<const char> block = reader.Next(shortRead);
-        for (std::size_t at = 0; at < block.size(); at += RecordSize) {
-            const auto record = block.subspan(at).first<RecordSize>();
-            if (matches(record)) {
-                table.SetRowCount(m + 1);
-                table.SetRow(m, RecordTexts(record));
-                ++m;
-            }
+    const bool whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
+        if (matches(record)) {
+            table.SetRowCount(m + 1);
+            table.SetRow(m, RecordTexts(record));
+            ++m;
         }
-        if (shortRead || (block.empty() && reader.HasTail())) {
-            throw Error(std::string(ReadBeyondEndMessage));
-        }
-        if (block.empty()) {
-            return;
-        }
+    });
+    if (!whole) {
+        throw Error(std::string(ReadBeyondEndMessage));
     }
 }
 

@@ -21,7 +21,8 @@ using Criteria = std::array<Criterion, ColumnCount>;
 // criterion's text converted by the integer text rule when the first record reaches that test.
 // The m-th matching record sets the row count to m + 1 and fills row m, so k >= 1 matches leave
 // rows 1..k and row count k + 1; no match leaves the table as it was.
-// An empty name, a name with no file behind it, or a folder: does nothing. Throws Error:
+// An empty name, a name with no file behind it, or one that is no regular file (a folder, a
+// FIFO, a device, a socket): does nothing, at once. Throws Error:
 //   a numeric criterion that is not an integer, when a record first reaches it;
 //   opening or reading failing as in Load ("File access denied", "Read beyond end of file"
 //     for a short last record, ...); the rows already written stay.

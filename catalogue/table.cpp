@@ -5,6 +5,25 @@
 
 namespace catalogue {
 
+namespace {
+
+// Asks the processor to fetch the row's five texts (160 bytes) into the cache for reading. A
+// hint only, and a built-in of GCC and Clang: other compilers go without it, and the sort
+// then takes about twice as long on a million rows.
+void PrefetchRow(const RowTexts& row)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    const char* at = reinterpret_cast<const char*>(&row);
+    __builtin_prefetch(at, 0);
+    __builtin_prefetch(at + 64, 0);
+    __builtin_prefetch(at + 128, 0);
+#else
+    static_cast<void>(row);
+#endif
+}
+
+} // namespace
+
 const std::array<std::string_view, ColumnCount>& HeaderCaptions()
 {
     // Windows-1251 bytes, so that the table holds the same code page as the data files.
@@ -193,10 +212,7 @@ void Table::PermuteDataRows(std::span<const int> order)
         RowTexts held = std::move(rows_[cycle[0]]);
         for (std::size_t j = 0; j + 1 < cycle.size(); ++j) {
             if (j + ahead < cycle.size()) {
-                __builtin_prefetch(&rows_[cycle[j + ahead]], 0);
-                __builtin_prefetch(reinterpret_cast<const char*>(&rows_[cycle[j + ahead]]) + 64, 0);
-                __builtin_prefetch(reinterpret_cast<const char*>(&rows_[cycle[j + ahead]]) + 128,
-                                   0);
+                PrefetchRow(rows_[cycle[j + ahead]]);
             }
             rows_[cycle[j]] = std::move(rows_[cycle[j + 1]]);
         }

@@ -185,6 +185,8 @@ inline std::string NotAnInteger(std::string_view text)
 }
 
 // ---- The record, decoded by hand from its documented layout ------------------------------
+// Written apart from the program's codec and from the tests' record helper on purpose: the
+// fuzzers check the codec against it, so it must share none of the codec's code.
 
 using Row = std::array<std::string, 5>;
 
@@ -224,7 +226,7 @@ inline std::string CanonicalRecord(const std::uint8_t* record)
     return out;
 }
 
-// ---- The table, as a plain list of rows with the Part's row-count rule --------------------
+// ---- The table, as a plain list of rows; a row count below 1 counts as 1 -----------------
 
 struct TableModel
 {

@@ -11,7 +11,8 @@ namespace {
 
 using fuzz::Work;
 
-// What the Part's load does to `model` for these file bytes; returns the expected error.
+// What a load does to `model` for these file bytes: record r raises the row count to r + 1
+// and fills row r; returns the expected error.
 std::string ModelLoad(const std::uint8_t* data, std::size_t size, fuzz::TableModel& model)
 {
     const std::size_t records = size / 104;

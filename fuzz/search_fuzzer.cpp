@@ -50,7 +50,8 @@ std::string DerivedText(const std::uint8_t* record, int column, bool variant)
     return text;
 }
 
-// What the Part's search does to `model`; returns the expected error, empty for none.
+// What a search does to `model`: each record that meets every switched-on criterion fills
+// the next row, in file order; returns the expected error, empty for none.
 std::string ModelSearch(const catalogue::Criteria& criteria, const std::uint8_t* file,
                         std::size_t size, fuzz::TableModel& model)
 {

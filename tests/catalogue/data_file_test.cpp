@@ -2,7 +2,10 @@
 #include <filesystem>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,19 +19,15 @@ using catalogue::Table;
 using test::DataRows;
 using test::ErrorOf;
 using test::MakeTable;
-using test::ReadBytes;
-using test::RecordBytes;
 using test::W;
-using test::WriteBytes;
+using testsupport::IsRoot;
+using testsupport::ReadBytes;
+using testsupport::RecordBytes;
+using testsupport::WriteBytes;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsRoot()
-{
-    return ::geteuid() == 0;
-}
 
 const RowTexts rowA{W("Сотовый"), "A-100", W("Заря"), "-1500", "3"};
 const RowTexts rowB{W("Дисковый"), W("Ромашка"), "Acme", "+0250", "0"};
@@ -51,7 +50,7 @@ Table Filled(int dataRows)
     return MakeTable(rows);
 }
 
-class DataFile : public test::TempDir
+class DataFile : public testsupport::ScratchFolder
 {};
 
 TEST_F(DataFile, SaveWritesTheRecordsAndLoadBringsThemBack)
@@ -148,13 +147,33 @@ TEST_F(DataFile, LoadFailuresLeaveTheTableUntouched)
         {Path("plain") / "x.dat", "Invalid filename"},
         {Path(std::string(300, 'n')), "Invalid filename"},
         {fs::path(), "Invalid filename"},
+        {Path("loop"), "Invalid filename"},
         {Path("folder"), "File access denied"},
     };
+    fs::create_symlink("loop", Path("loop"));
     for (const auto& c : cases) {
         Table table = Filled(2);
         EXPECT_EQ(ErrorOf([&] { Load(c.file, table); }), c.message) << c.file;
         EXPECT_EQ(DataRows(table), DataRows(Filled(2))) << c.file;
     }
+}
+
+// More records than a table has rows: refused before anything is read (the file is sparse,
+// so it takes no room).
+TEST_F(DataFile, FileOfMoreRecordsThanATableHoldsIsOutOfMemory)
+{
+    const fs::path file = Path("huge.dat");
+    WriteBytes(file, "");
+    std::error_code ec;
+    fs::resize_file(file, (std::uintmax_t{1} << 31) * 104, ec);
+    if (ec) {
+        GTEST_SKIP() << "this file system holds no sparse file of 223 GB: " << ec.message();
+    }
+    Table table = Filled(2);
+    EXPECT_EQ(ErrorOf([&] { Load(file, table); }), "Out of memory");
+    EXPECT_EQ(ErrorOf([&] { catalogue::Search(file, catalogue::Criteria{}, table); }),
+              "Out of memory");
+    EXPECT_EQ(DataRows(table), DataRows(Filled(2)));
 }
 
 TEST_F(DataFile, ReadOnlyFileLoads)
@@ -179,12 +198,60 @@ TEST_F(DataFile, UnreadableFileIsRefused)
     EXPECT_EQ(DataRows(table), DataRows(Filled(2)));
 }
 
-TEST_F(DataFile, FifoNeitherHangsNorLoads)
+// A FIFO, a device or a socket, named directly or through a link: Save refuses it and leaves
+// it as it is, Load refuses it at once, and the search finds nothing in it, without blocking.
+TEST_F(DataFile, WhatIsNoRegularFileIsNeitherReadNorReplaced)
 {
-    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
-    Table table = Filled(2);
-    Load(Path("pipe"), table);
-    EXPECT_EQ(DataRows(table), DataRows(Filled(2)));
+    struct Node
+    {
+        const char* kind;
+        fs::path path;
+        fs::file_type type;
+    };
+    std::vector<Node> nodes;
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0666), 0);
+    nodes.push_back({"FIFO", Path("pipe"), fs::file_type::fifo});
+
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path("socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listener);
+    nodes.push_back({"socket", Path("socket"), fs::file_type::socket});
+
+    // Root makes device nodes of its own, so that a failure could not harm the machine's; any
+    // other user may try it on /dev/null, which it cannot replace.
+    if (IsRoot()) {
+        if (::mknod(Path("char").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+            nodes.push_back({"character device", Path("char"), fs::file_type::character});
+        }
+        if (::mknod(Path("block").c_str(), S_IFBLK | 0666, makedev(7, 250)) == 0) {
+            nodes.push_back({"block device", Path("block"), fs::file_type::block});
+        }
+    } else {
+        nodes.push_back({"character device", "/dev/null", fs::file_type::character});
+    }
+    for (std::size_t i = 0, direct = nodes.size(); i < direct; ++i) {
+        const fs::path link = Path("link-" + std::to_string(i));
+        fs::create_symlink(nodes[i].path, link);
+        nodes.push_back({"link to a node", link, nodes[i].type});
+    }
+    const std::vector<std::string> entries = Entries();
+
+    for (const Node& node : nodes) {
+        SCOPED_TRACE(std::string(node.kind) + " " + node.path.string());
+        EXPECT_EQ(ErrorOf([&] { Save(node.path, MakeTable({rowA})); }), "File access denied");
+        EXPECT_EQ(fs::status(node.path).type(), node.type);
+        Table table = Filled(2);
+        EXPECT_EQ(ErrorOf([&] { Load(node.path, table); }), "File access denied");
+        catalogue::Search(node.path, catalogue::Criteria{}, table);
+        EXPECT_EQ(DataRows(table), DataRows(Filled(2)));
+    }
+    EXPECT_EQ(Entries(), entries);
 }
 
 TEST_F(DataFile, BadNumberFailsTheSaveBeforeTheFileIsTouched)
@@ -222,7 +289,10 @@ TEST_F(DataFile, SaveRefusesBadNames)
     EXPECT_EQ(ErrorOf([&] { Save(Path("no-such-folder") / "x.dat", table); }), "Invalid filename");
     EXPECT_EQ(ErrorOf([&] { Save(Path(std::string(300, 'n')), table); }), "Invalid filename");
     EXPECT_EQ(ErrorOf([&] { Save(Path("folder"), table); }), "File access denied");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
+    fs::create_symlink("loop", Path("loop"));
+    EXPECT_EQ(ErrorOf([&] { Save(Path("loop"), table); }), "Invalid filename");
+    EXPECT_EQ(ErrorOf([&] { Save(Path("loop") / "x.dat", table); }), "Invalid filename");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "loop"}));
     EXPECT_TRUE(fs::is_empty(Path("folder")));
 }
 
@@ -332,6 +402,8 @@ TEST(FileErrorMessage, MapsTheSystemErrors)
     EXPECT_EQ(catalogue::FileErrorMessage(EPERM, here), "File access denied");
     EXPECT_EQ(catalogue::FileErrorMessage(ENOSPC, here), "Disk full");
     EXPECT_EQ(catalogue::FileErrorMessage(EDQUOT, here), "Disk full");
+    EXPECT_EQ(catalogue::FileErrorMessage(ELOOP, here), "Invalid filename");
+    EXPECT_EQ(catalogue::FileErrorMessage(EOVERFLOW, here), "Out of memory");
     EXPECT_EQ(catalogue::FileErrorMessage(EIO, here), "I/O error 5");
 }
 

@@ -4,8 +4,8 @@ using catalogue::RecordSize;
 using catalogue::RowTexts;
 using catalogue::Table;
 using catalogue::TPhone;
-using test::RecordBytes;
 using test::W;
+using testsupport::RecordBytes;
 
 namespace {
 

@@ -8,8 +8,8 @@ using catalogue::Search;
 using catalogue::Table;
 using test::DataRows;
 using test::ErrorOf;
-using test::RecordBytes;
 using test::W;
+using testsupport::RecordBytes;
 
 namespace {
 
@@ -59,18 +59,18 @@ Table Before()
     return test::MakeTable(rows);
 }
 
-class SearchFile : public test::TempDir
+class SearchFile : public testsupport::ScratchFolder
 {
 protected:
     void SetUp() override
     {
-        TempDir::SetUp();
+        ScratchFolder::SetUp();
         std::string bytes;
         for (const auto& s : stock) {
             bytes += RecordBytes(s.kind, s.model, s.maker, s.price, s.quantity);
         }
         file_ = Path("stock.dat");
-        test::WriteBytes(file_, bytes);
+        testsupport::WriteBytes(file_, bytes);
     }
 
     std::vector<RowTexts> Found(const Criteria& criteria)
@@ -148,7 +148,7 @@ TEST_F(SearchFile, BadNumericCriterionFailsOnlyWhenARecordReachesIt)
     // No record gets past the kind test, so the quantity text is never converted.
     EXPECT_EQ(Found(With(With(None(), 0, "nothing"), 4, "many")), DataRows(Before()));
 
-    test::WriteBytes(Path("empty.dat"), "");
+    testsupport::WriteBytes(Path("empty.dat"), "");
     Table table = Before();
     Search(Path("empty.dat"), With(None(), 3, "abc"), table);
     EXPECT_EQ(DataRows(table), DataRows(Before()));
@@ -167,7 +167,7 @@ TEST_F(SearchFile, NoFileOfThatNameDoesNothing)
 
 TEST_F(SearchFile, ShortLastRecordFailsAfterTheEarlierMatchesAreShown)
 {
-    test::WriteBytes(file_, test::ReadBytes(file_) + "short");
+    testsupport::WriteBytes(file_, testsupport::ReadBytes(file_) + "short");
     Table table = Before();
     EXPECT_EQ(ErrorOf([&] { Search(file_, With(None(), 3, "1500"), table); }),
               "Read beyond end of file");

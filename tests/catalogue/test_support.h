@@ -1,17 +1,16 @@
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "catalogue/catalogue.h"
+#include "tests/support/files.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace test {
 
@@ -51,71 +50,6 @@ inline std::string W(std::string_view utf8)
         out += static_cast<char>(c);
     }
     return out;
-}
-
-// A fresh, empty folder per test, removed afterwards.
-class TempDir : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kloverin-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::filesystem::path Path(std::string_view name) const { return dir_ / name; }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::filesystem::path dir_;
-};
-
-inline std::string ReadBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The 104 bytes of a record with zero padding, built by hand (not through the code under test).
-inline std::string RecordBytes(std::string_view kind, std::string_view model,
-                               std::string_view maker, std::int32_t price, std::int32_t quantity)
-{
-    std::string r(104, '\0');
-    const auto field = [&r](std::size_t at, std::string_view text) {
-        r[at] = static_cast<char>(text.size());
-        r.replace(at + 1, text.size(), text);
-    };
-    field(0, kind);
-    field(31, model);
-    field(62, maker);
-    for (int i = 0; i < 4; ++i) {
-        r[96 + static_cast<std::size_t>(i)] =
-            static_cast<char>((static_cast<std::uint32_t>(price) >> (8 * i)) & 0xFF);
-        r[100 + static_cast<std::size_t>(i)] =
-            static_cast<char>((static_cast<std::uint32_t>(quantity) >> (8 * i)) & 0xFF);
-    }
-    return r;
 }
 
 // A table whose data rows are exactly `rows` (row 0 left empty).

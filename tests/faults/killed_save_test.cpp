@@ -64,7 +64,7 @@ TEST_F(KilledSave, FileIsAlwaysTheOldOrTheNewContent)
         holdsA = content == a.bytes;
 
         int leftBehind = 0;
-        for (const std::string& name : Entries(dir_)) {
+        for (const std::string& name : Entries()) {
             if (name == "stock.dat") {
                 continue;
             }
@@ -84,7 +84,7 @@ TEST_F(KilledSave, FileIsAlwaysTheOldOrTheNewContent)
     EXPECT_GT(killedHalfWay, 0);
 
     catalogue::Save(file, a.table);
-    EXPECT_EQ(Entries(dir_), std::vector<std::string>{"stock.dat"});
+    EXPECT_EQ(Entries(), std::vector<std::string>{"stock.dat"});
     EXPECT_EQ(ReadBytes(file), a.bytes);
 }
 

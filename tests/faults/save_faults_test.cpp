@@ -5,8 +5,10 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "fault_support.h"
+#include "full_disk.h"
 
 namespace {
 
@@ -74,6 +76,14 @@ constexpr auto ReadOnlyFile =
     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 constexpr auto ReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec;
 
+// The in-place rewrite on a full disk that cannot reserve space.
+void FormerFileOnAFullDiskInAFolderThatTakesNoNewFile(const fs::path& dir)
+{
+    WriteBytes(dir / "t.dat", Former().bytes);
+    ChangeMode(dir, ReadOnlyFolder);
+    FillTheDisk();
+}
+
 const SaveFault saveFaults[] = {
     {"ReadOnlyTarget",
      [](const fs::path& dir) {
@@ -126,6 +136,27 @@ const SaveFault saveFaults[] = {
      "t.dat", Bigger, "Disk full",
      [] {
          return Snapshot{{"t.dat", Former().bytes}};
+     }},
+    {"FullDisk",
+     [](const fs::path& dir) {
+         WriteBytes(dir / "t.dat", Former().bytes);
+         FillTheDisk();
+     },
+     "t.dat", Newer, "Disk full",
+     [] {
+         return Snapshot{{"t.dat", Former().bytes}};
+     }},
+    // Without fallocate the room is made by writing the part beyond the former end first.
+    {"InPlaceRewriteOnAFullDiskThatCannotReserveSpace",
+     FormerFileOnAFullDiskInAFolderThatTakesNoNewFile, "t.dat", Bigger, "Disk full",
+     [] {
+         return Snapshot{{"t.dat", Former().bytes}};
+     }},
+    // A smaller content needs no new room, so it is written even on a full disk.
+    {"InPlaceRewriteOnAFullDiskShrinksTheFile", FormerFileOnAFullDiskInAFolderThatTakesNoNewFile,
+     "t.dat", Newer, "saved",
+     [] {
+         return Snapshot{{"t.dat", Newer().bytes}};
      }},
     {"FolderWithoutSearchPermission",
      [](const fs::path& dir) {
@@ -180,5 +211,32 @@ TEST_P(SaveFaults, KeepTheFormerFileAndLeaveNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Unprivileged, SaveFaults, ::testing::ValuesIn(saveFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class SharedFolder : public ScratchFolder
+{};
+
+// A shop's shared folder (mode 1777) holding another user's file that everybody may write:
+// the folder refuses the rename over that file, so it is rewritten in place and keeps its
+// owner and mode.
+TEST_F(SharedFolder, AnotherUsersWritableFileIsRewrittenInPlace)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "only root can make the file of another user";
+    }
+    const fs::path shared = dir_ / "shared";
+    fs::create_directory(shared);
+    ChangeMode(shared, fs::perms::all | fs::perms::sticky_bit);
+    WriteBytes(shared / "t.dat", Former().bytes);
+    ChangeMode(shared / "t.dat", static_cast<fs::perms>(0666));
+
+    EXPECT_EQ(InChild([&] { return SaveReport(shared / "t.dat", Bigger().table); }), "saved");
+    EXPECT_EQ(Labelled(TakeSnapshot(dir_)),
+              Labelled(Snapshot{{"shared", "<folder>"}, {"shared/t.dat", Bigger().bytes}}));
+    struct stat st
+    {};
+    ASSERT_EQ(::stat((shared / "t.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0U);
+    EXPECT_EQ(st.st_mode & 07777, 0666U);
+}
 
 } // namespace

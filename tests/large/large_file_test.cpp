@@ -21,6 +21,8 @@
 #include "catalogue/catalogue.h"
 #include "tests/support/child_report.h"
 #include "tests/support/memory_limit.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -77,37 +79,9 @@ Record MakeRecord(Generator& g, int i)
     return r;
 }
 
-void Encode(const Record& r, char* out)
-{
-    std::fill(out, out + 104, '\0');
-    for (int f = 0; f < 3; ++f) {
-        const std::string& text = r.texts[static_cast<std::size_t>(f)];
-        const std::ptrdiff_t field = std::ptrdiff_t{31} * f;
-        out[field] = static_cast<char>(text.size());
-        std::copy(text.begin(), text.end(), out + field + 1);
-    }
-    for (int b = 0; b < 4; ++b) {
-        out[96 + b] = static_cast<char>((static_cast<std::uint32_t>(r.price) >> (8 * b)) & 0xFF);
-        out[100 + b] =
-            static_cast<char>((static_cast<std::uint32_t>(r.quantity) >> (8 * b)) & 0xFF);
-    }
-}
-
-class LargeFile : public ::testing::Test
+class LargeFile : public testsupport::ScratchFolder
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "kloverin-large-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // Writes `count` generated records; `visit` sees each one.
     template <typename Visit>
     void Generate(const fs::path& file, int count, Visit&& visit, std::size_t shortest = 5)
@@ -120,15 +94,15 @@ protected:
             const int n = std::min(10000, count - i);
             for (int k = 0; k < n; ++k, ++i) {
                 const Record r = MakeRecord(g, i);
-                Encode(r, block.data() + std::ptrdiff_t{104} * k);
+                const std::string bytes = testsupport::RecordBytes(r.texts[0], r.texts[1],
+                                                                   r.texts[2], r.price, r.quantity);
+                std::copy(bytes.begin(), bytes.end(), block.begin() + std::ptrdiff_t{104} * k);
                 visit(i, r);
             }
             out.write(block.data(), 104 * static_cast<std::streamsize>(n));
         }
         ASSERT_TRUE(out.good());
     }
-
-    fs::path dir_;
 };
 
 bool SameBytes(const fs::path& a, const fs::path& b)

@@ -5,6 +5,7 @@
 
 #include "test_support.h"
 #include "tests/support/memory_limit.h"
+#include "tests/support/record_bytes.h"
 
 #include "ui/ApplicationSetup.h"
 #include "ui/CatalogueModel.h"
@@ -61,30 +62,14 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
 // character bytes, zeros after them (as the program itself writes).
 QByteArray Field(unsigned char length, const QByteArray& characters)
 {
-    QByteArray field(31, '\0');
-    field[0] = static_cast<char>(length);
-    field.replace(1, static_cast<qsizetype>(characters.size()), characters);
-    return field.left(31);
-}
-
-QByteArray Int32(std::int32_t value)
-{
-    QByteArray bytes(4, '\0');
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-    }
-    return bytes;
+    return QByteArray::fromStdString(testsupport::FieldBytes(length, characters.toStdString()));
 }
 
 QByteArray Record(const QByteArray& kind, const QByteArray& model, const QByteArray& maker,
                   std::int32_t price, std::int32_t quantity)
 {
-    QByteArray record = kind + model + maker + QByteArray(3, '\0') + Int32(price) + Int32(quantity);
-    if (record.size() != 104) {
-        qFatal("a record of %d bytes", static_cast<int>(record.size()));
-    }
-    return record;
+    return QByteArray::fromStdString(testsupport::RecordOfFields(
+        kind.toStdString(), model.toStdString(), maker.toStdString(), price, quantity));
 }
 
 // A field holding its whole text.

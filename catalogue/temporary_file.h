@@ -1,0 +1,48 @@
+#pragma once
+
+// Internal to the file layer: not part of the public interface.
+
+#include <filesystem>
+#include <optional>
+
+#include "catalogue/file_descriptor.h"
+
+namespace catalogue::detail {
+
+// A temporary file beside a target, named ".<target name>.kloverin-<8 hex digits>" so that
+// one a killed save left behind can be told apart and removed by the next save. It holds an
+// exclusive advisory lock from its creation until it is closed, so that another save's
+// clean-up (which removes only what it can lock) leaves it alone; on a file system without
+// locks it stays unlocked, and no clean-up there removes anything either. Removed on
+// destruction unless Commit() was called.
+class TemporaryFile
+{
+public:
+    // Creates, opens for writing and locks a new temporary file for `target`. Returns nothing
+    // when the folder takes no new file (no permission, a read-only file system). Throws
+    // Error with the FileErrorMessage of any other failure.
+    static std::optional<TemporaryFile> Create(const std::filesystem::path& target);
+
+    TemporaryFile(std::filesystem::path path, FileDescriptor fd);
+    ~TemporaryFile();
+    TemporaryFile(TemporaryFile&& other) noexcept;
+    TemporaryFile& operator=(TemporaryFile&&) = delete;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    int Get() const { return fd_.Get(); }
+    // The file has been renamed over its target: it is kept, and its lock is released.
+    void Commit();
+
+private:
+    std::filesystem::path path_;
+    FileDescriptor fd_;
+    bool committed_ = false;
+};
+
+// Removes the temporary files of earlier saves of `target` that no running save owns: those
+// that can be locked. A file that cannot be opened or locked stays.
+void RemoveStaleTemporaries(const std::filesystem::path& target);
+
+} // namespace catalogue::detail
