@@ -58,10 +58,15 @@ public:
     void Answer(std::vector<std::optional<QString>> answers);
     // Answers to the coming file dialogs: a name chosen, nothing for "Cancel".
     void ChooseFiles(std::vector<std::optional<QString>> names);
+    // Answers to the coming print dialogs and previews: printing to the PDF file named, or
+    // nothing for "Cancel". From a preview, its "Print" and then the print dialog.
+    void PrintTo(std::vector<std::optional<QString>> pdfFiles);
 
     const std::vector<Asked>& AskedPrompts() const { return asked_; }
     const std::vector<Shown>& ErrorBoxes() const { return errors_; }
     int FileDialogsShown() const { return fileDialogs_; }
+    // The object names of the print dialogs and previews shown, in order.
+    const QStringList& PrintDialogsShown() const { return printDialogs_; }
     // Whether the busy cursor was up when an error box came.
     bool BusyCursorUnderErrorBox() const { return busyUnderError_; }
     void ForgetWhatWasShown();
@@ -72,6 +77,8 @@ private:
     std::unique_ptr<TProgramWindows> windows_;
     std::deque<std::optional<QString>> answers_;
     std::deque<std::optional<QString>> files_;
+    std::deque<std::optional<QString>> pdfFiles_;
+    QStringList printDialogs_;
     std::vector<Asked> asked_;
     std::vector<Shown> errors_;
     int fileDialogs_ = 0;
