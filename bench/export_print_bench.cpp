@@ -113,7 +113,7 @@ void PrintPages(benchmark::State& state)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(Folder().filePath(QStringLiteral("stock.pdf")));
-        printer.setPageSize(QPageSize(QPageSize::A4));
+        platform::SetDefaultPage(printer);
         const platform::TablePrinter layout(table, printer, QStringLiteral("stock.dat"),
                                             QDate(2026, 12, 23));
         layout.Print(printer, [pages](int page, int) { return page <= pages; });

@@ -44,6 +44,7 @@ QFileDialog* CreateSaveDialog(QWidget* owner, const QString& objectName)
 QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName)
 {
     QFileDialog* dialog = CreateSaveDialog(owner, objectName);
+    dialog->setWindowTitle(QStringLiteral("Экспорт в CSV"));
     dialog->setNameFilter(QStringLiteral("Файлы CSV (*.csv)"));
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     return dialog;

@@ -21,7 +21,8 @@ QFileDialog* CreateOpenDialog(QWidget* owner, const QString& objectName);
 // existing file chosen is replaced without a question.
 QFileDialog* CreateSaveDialog(QWidget* owner, const QString& objectName);
 
-// The dialog that picks the CSV file to export to: "Файлы CSV (*.csv)", the suffix ".csv" added
+// The dialog that picks the CSV file to export to, titled "Экспорт в CSV": "Файлы CSV (*.csv)",
+// the suffix ".csv" added
 // to a name typed without one, and an existing file chosen replaced without a question.
 QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName);
 

@@ -6,8 +6,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -93,8 +91,7 @@ void PrintWithProgress(QWidget* window, QPrinter& printer, const catalogue::Tabl
 void PrintTable(QWidget* window, const catalogue::Table& table, const QString& fileName)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
+    SetDefaultPage(printer);
     printer.setDocName(QStringLiteral("Кловерин"));
     if (table.RowCount() - 1 <= PreviewRowLimit) {
         PrintWithPreview(window, printer, table, fileName);

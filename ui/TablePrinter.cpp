@@ -4,6 +4,9 @@
 #include "ui/CodePage1251.h"
 
 #include <QFontMetricsF>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 
@@ -18,7 +21,7 @@ const QString ProgramName = QStringLiteral("Кловерин");
 
 // Shares of the page's width: the three texts hold up to 30 characters, the numbers a few
 // digits.
-constexpr std::array<double, catalogue::ColumnCount> ColumnShares = {0.20, 0.28, 0.28, 0.12, 0.12};
+constexpr std::array<double, catalogue::ColumnCount> ColumnShares = {0.18, 0.27, 0.27, 0.13, 0.15};
 constexpr int FirstNumberColumn = 3;
 
 constexpr double TextPoints = 9;
@@ -39,6 +42,13 @@ QString PageFoot(int page, int pages)
 }
 
 } // namespace
+
+void SetDefaultPage(QPrinter& printer)
+{
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(15, 12, 12, 12), QPageLayout::Millimeter);
+}
 
 TablePrinter::TablePrinter(const catalogue::Table& table, QPrinter& printer, QString fileName,
                            QDate date)

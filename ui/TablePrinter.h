@@ -18,6 +18,10 @@ class Table;
 
 namespace platform {
 
+// The page the stock list is printed on unless the user chooses another: A4 portrait, margins
+// of 15 mm on the left (for a binder's holes) and 12 mm elsewhere.
+void SetDefaultPage(QPrinter& printer);
+
 // Every page carries a heading (the program's name, the file's name and the date), the five
 // column captions (the table's header row), as many whole rows as fit below them, and
 // "Страница N из M" at its foot. The columns share the page's width, the texts more of it than

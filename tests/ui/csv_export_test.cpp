@@ -98,6 +98,7 @@ void CsvExportTest::dialogIsTheCsvSaveDialog()
     Choose(program.Form1(), "N17");
     QVERIFY(shown != nullptr);
     QCOMPARE(shown->objectName(), u"ExportDialog1"_s);
+    QCOMPARE(shown->windowTitle(), u"Экспорт в CSV"_s);
     QCOMPARE(shown->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(shown->nameFilters(), QStringList{u"Файлы CSV (*.csv)"_s});
     QCOMPARE(shown->defaultSuffix(), u"csv"_s);

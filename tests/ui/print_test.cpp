@@ -48,17 +48,20 @@ QStringList PdfPages(const QString& pdf)
     return pages;
 }
 
-QString PdfInfo(const QString& pdf)
+// Whether every page of the PDF file is A4 in portrait.
+bool IsA4Portrait(const QString& pdf)
 {
-    return Run(u"pdfinfo"_s, {pdf});
+    const QString info = Run(u"pdfinfo"_s, {pdf});
+    const QRegularExpressionMatch size =
+        QRegularExpression(u"Page size: *([0-9.]+) x ([0-9.]+) pts \\(A4\\)"_s).match(info);
+    return size.hasMatch() && size.captured(1).toDouble() < size.captured(2).toDouble();
 }
 
 void SetUpPdf(QPrinter& printer, const QString& pdf)
 {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
+    platform::SetDefaultPage(printer);
 }
 
 // A name that no other row's name contains.
@@ -81,7 +84,7 @@ catalogue::Table Numbered(int rows)
     return table;
 }
 
-// The data rows a page holds, for the program's page: A4 portrait.
+// The data rows a page holds, for the program's page.
 int RowsPerA4Page()
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -133,7 +136,7 @@ void PrintTest::everyPageCarriesHeadingCaptionsRowsAndItsNumber()
     QCOMPARE(layout.PageCount(), 3);
     QVERIFY(layout.Print(printer));
 
-    QVERIFY(PdfInfo(pdf).contains(u"(A4)"_s));
+    QVERIFY(IsA4Portrait(pdf));
     const QStringList pages = PdfPages(pdf);
     QCOMPARE(pages.size(), 3);
     for (int page = 1; page <= 3; ++page) {
@@ -231,7 +234,7 @@ void PrintTest::shortListIsPreviewedAndPrinted()
     QVERIFY(program.ErrorBoxes().empty());
     QCOMPARE(program.PrintDialogsShown(), QStringList{u"PrintPreviewDialog"_s});
 
-    QVERIFY(PdfInfo(pdf).contains(u"(A4)"_s));
+    QVERIFY(IsA4Portrait(pdf));
     const QStringList pages = PdfPages(pdf);
     QCOMPARE(pages.size(), 1);
     for (const QString& expected :
