@@ -22,8 +22,8 @@ QFileDialog* CreateOpenDialog(QWidget* owner, const QString& objectName);
 QFileDialog* CreateSaveDialog(QWidget* owner, const QString& objectName);
 
 // The dialog that picks the CSV file to export to, titled "Экспорт в CSV": "Файлы CSV (*.csv)",
-// the suffix ".csv" added
-// to a name typed without one, and an existing file chosen replaced without a question.
+// the suffix ".csv" added to a name typed without one, and an existing file chosen replaced
+// without a question.
 QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName);
 
 // Shows the dialog modally; the chosen name as a full path, nothing when cancelled.
