@@ -19,15 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll();
-}
-
 // The stock of the committed fixture: Cyrillic and Latin, a semicolon, a quote, an empty
 // cell, a negative number, Ё and №.
 std::vector<catalogue::RowTexts> FixtureStock()
@@ -79,7 +70,7 @@ void CsvExportTest::exportWritesTheFixtureByteForByte()
     program.ChooseFiles({csv});
     Choose(form, "N17");
     QVERIFY(program.ErrorBoxes().empty());
-    QCOMPARE(Bytes(csv), Bytes(QStringLiteral(KLOVERIN_UI_FIXTURES "/stock.csv")));
+    QCOMPARE(FileBytes(csv), FileBytes(QStringLiteral(KLOVERIN_UI_FIXTURES "/stock.csv")));
     QCOMPARE(form.windowTitle(), title);
     QCOMPARE(form.DataFileName, data);
     QCOMPARE(RowsShown(form), shown);
@@ -134,7 +125,7 @@ void CsvExportTest::anExistingFileIsReplaced()
     Choose(program.Form1(), "N17");
     QVERIFY(program.ErrorBoxes().empty());
     // The header and the one empty row of a new list.
-    QCOMPARE(Bytes(csv),
+    QCOMPARE(FileBytes(csv),
              "\xEF\xBB\xBF"_ba +
                  u"Тип;Наименование;Фирма изготовитель;Цена, руб;Количество"_s.toUtf8() +
                  "\r\n;;;;\r\n"_ba);
@@ -185,24 +176,21 @@ void CsvExportTest::fieldsAreQuotedOnlyWhenTheyMustBe_data()
 {
     QTest::addColumn<QByteArray>("cell");
     QTest::addColumn<QByteArray>("field");
-    QTest::newRow("empty") << ""_ba
-                           << ""_ba;
-    QTest::newRow("blanks and a comma") << " a, b "_ba
-                                        << " a, b "_ba;
-    QTest::newRow("semicolon") << "a;b"_ba
-                               << "\"a;b\""_ba;
-    QTest::newRow("quote alone") << "\""_ba
-                                 << "\"\"\"\""_ba;
-    QTest::newRow("quotes inside") << "say \"hi\" twice \"\""_ba
-                                   << "\"say \"\"hi\"\" twice \"\"\"\"\""_ba;
-    QTest::newRow("CR") << "a\rb"_ba
-                        << "\"a\rb\""_ba;
-    QTest::newRow("LF") << "a\nb"_ba
-                        << "\"a\nb\""_ba;
-    QTest::newRow("apostrophe and tab") << "'\t'"_ba
-                                        << "'\t'"_ba;
-    QTest::newRow("Cyrillic with a quote") << "\xC4\xE0\""_ba
-                                           << "\"\xD0\x94\xD0\xB0\"\"\""_ba;
+    // Name, the cell as the table holds it (Windows-1251), the field as written (UTF-8).
+    const char* rows[][3] = {
+        {"empty", "", ""},
+        {"blanks and a comma", " a, b ", " a, b "},
+        {"semicolon", "a;b", "\"a;b\""},
+        {"quote alone", "\"", "\"\"\"\""},
+        {"quotes inside", "say \"hi\" twice \"\"", "\"say \"\"hi\"\" twice \"\"\"\"\""},
+        {"CR", "a\rb", "\"a\rb\""},
+        {"LF", "a\nb", "\"a\nb\""},
+        {"apostrophe and tab", "'\t'", "'\t'"},
+        {"Cyrillic with a quote", "\xC4\xE0\"", "\"\xD0\x94\xD0\xB0\"\"\""},
+    };
+    for (const auto& row : rows) {
+        QTest::newRow(row[0]) << QByteArray(row[1]) << QByteArray(row[2]);
+    }
 }
 
 void CsvExportTest::fieldsAreQuotedOnlyWhenTheyMustBe()

@@ -57,12 +57,20 @@ bool IsA4Portrait(const QString& pdf)
     return size.hasMatch() && size.captured(1).toDouble() < size.captured(2).toDouble();
 }
 
-void SetUpPdf(QPrinter& printer, const QString& pdf)
+// A printer that prints to a PDF file of its own, on the program's page.
+struct PdfPrinter
 {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    platform::SetDefaultPage(printer);
-}
+    PdfPrinter() : printer(QPrinter::HighResolution)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.filePath(u"printed.pdf"_s));
+        platform::SetDefaultPage(printer);
+    }
+    QString Pdf() const { return printer.outputFileName(); }
+
+    QTemporaryDir folder;
+    QPrinter printer;
+};
 
 // A name that no other row's name contains.
 QString RowName(int row)
@@ -87,10 +95,9 @@ catalogue::Table Numbered(int rows)
 // The data rows a page holds, for the program's page.
 int RowsPerA4Page()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    SetUpPdf(printer, QString());
+    PdfPrinter pdf;
     const catalogue::Table table;
-    return platform::TablePrinter(table, printer, QString(), QDate()).RowsPerPage();
+    return platform::TablePrinter(table, pdf.printer, QString(), QDate()).RowsPerPage();
 }
 
 // Fills the main window's table with `rows` numbered rows.
@@ -121,10 +128,8 @@ private slots:
 
 void PrintTest::everyPageCarriesHeadingCaptionsRowsAndItsNumber()
 {
-    QTemporaryDir folder;
-    const QString pdf = folder.filePath(u"stock.pdf"_s);
-    QPrinter printer(QPrinter::HighResolution);
-    SetUpPdf(printer, pdf);
+    PdfPrinter pdf;
+    QPrinter& printer = pdf.printer;
     const int perPage = RowsPerA4Page();
     // Two full pages and a part of a third.
     const int rows = perPage * 2 + perPage / 2;
@@ -136,8 +141,8 @@ void PrintTest::everyPageCarriesHeadingCaptionsRowsAndItsNumber()
     QCOMPARE(layout.PageCount(), 3);
     QVERIFY(layout.Print(printer));
 
-    QVERIFY(IsA4Portrait(pdf));
-    const QStringList pages = PdfPages(pdf);
+    QVERIFY(IsA4Portrait(pdf.Pdf()));
+    const QStringList pages = PdfPages(pdf.Pdf());
     QCOMPARE(pages.size(), 3);
     for (int page = 1; page <= 3; ++page) {
         const QString& text = pages[page - 1];
@@ -160,16 +165,14 @@ void PrintTest::everyPageCarriesHeadingCaptionsRowsAndItsNumber()
 
 void PrintTest::longTextsAreCut()
 {
-    QTemporaryDir folder;
-    const QString pdf = folder.filePath(u"long.pdf"_s);
-    QPrinter printer(QPrinter::HighResolution);
-    SetUpPdf(printer, pdf);
+    PdfPrinter pdf;
+    QPrinter& printer = pdf.printer;
     catalogue::Table table;
     table.PrintHeader();
     const QString wide = QString(30, u'Ж');
     table.SetRow(1, Row(wide, u"Nokia 3310"_s, u"Nokia"_s, u"1500"_s, u"3"_s));
     QVERIFY(platform::TablePrinter(table, printer, QString(), QDate(2026, 1, 2)).Print(printer));
-    const QString text = PdfPages(pdf).value(0);
+    const QString text = PdfPages(pdf.Pdf()).value(0);
     QVERIFY(text.contains(u"ЖЖЖЖЖ"_s));
     QVERIFY(!text.contains(wide));
     QVERIFY(text.contains(u"…"_s));
@@ -179,17 +182,15 @@ void PrintTest::longTextsAreCut()
 
 void PrintTest::tableWithoutDataRowsPrintsOnePage()
 {
-    QTemporaryDir folder;
-    const QString pdf = folder.filePath(u"empty.pdf"_s);
-    QPrinter printer(QPrinter::HighResolution);
-    SetUpPdf(printer, pdf);
+    PdfPrinter pdf;
+    QPrinter& printer = pdf.printer;
     catalogue::Table table;
     table.SetRowCount(1);
     table.PrintHeader();
     const platform::TablePrinter layout(table, printer, QString(), QDate(2026, 1, 2));
     QCOMPARE(layout.PageCount(), 1);
     QVERIFY(layout.Print(printer));
-    const QStringList pages = PdfPages(pdf);
+    const QStringList pages = PdfPages(pdf.Pdf());
     QCOMPARE(pages.size(), 1);
     QVERIFY(pages[0].contains(u"Страница 1 из 1"_s));
     QVERIFY(pages[0].contains(u"Количество"_s));

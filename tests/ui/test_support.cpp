@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -139,6 +140,15 @@ catalogue::RowTexts Row(const QString& kind, const QString& model, const QString
 {
     return {platform::ToCp1251(kind), platform::ToCp1251(model), platform::ToCp1251(maker),
             platform::ToCp1251(price), platform::ToCp1251(quantity)};
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
 }
 
 void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& rows)

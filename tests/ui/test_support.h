@@ -108,6 +108,8 @@ void Type(QWidget* widget, const QString& text);
 // A catalogue row of Unicode texts, as the table holds them (Windows-1251).
 catalogue::RowTexts Row(const QString& kind, const QString& model, const QString& maker,
                         const QString& price, const QString& quantity);
+// The bytes of a file; empty when it cannot be read.
+QByteArray FileBytes(const QString& path);
 // Writes a data file holding the rows.
 void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& rows);
 
