@@ -1,13 +1,49 @@
 #include "ui/ApplicationSetup.h"
 
+#include "ui/MemoryReserve.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <QByteArray>
+
+#include <clocale>
 #include <csignal>
+#include <langinfo.h>
 
 namespace platform {
+namespace {
+
+bool CharactersAreUtf8()
+{
+    const QByteArray codeset(nl_langinfo(CODESET));
+    return codeset.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
+           codeset.compare("utf8", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void PrepareLocale()
+{
+    std::setlocale(LC_ALL, "");
+    if (CharactersAreUtf8()) {
+        return;
+    }
+    // Qt reads the environment again when the application starts, so the environment is
+    // what changes. LC_ALL would override LC_CTYPE: its value goes to the other categories.
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        for (const char* category :
+             {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME"}) {
+            qputenv(category, all);
+        }
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_CTYPE", "C.UTF-8");
+    std::setlocale(LC_ALL, "");
+}
 
 void PrepareApplication(QApplication& application)
 {
@@ -27,6 +63,7 @@ void PrepareApplication(QApplication& application)
     // The installed icon and desktop entry; the desktop links the windows to the entry by it.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kloverin")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kloverin"));
+    platform::LimitPaintingThreads();
 }
 
 } // namespace platform

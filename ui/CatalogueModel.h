@@ -4,7 +4,12 @@
 // the table is the grid's header, table row r + 1 is the model's row r. It holds no copy of
 // any text.
 
+#include "ui/MemoryReserve.h"
+
 #include <QAbstractTableModel>
+
+#include <filesystem>
+#include <optional>
 
 namespace catalogue {
 class Table;
@@ -41,12 +46,26 @@ public:
     {
     public:
         explicit Change(TCatalogueModel& model) : model_(model) { model_.beginResetModel(); }
-        ~Change() { model_.endResetModel(); }
+        // For a command that fills the table from the data file `file`: holds, while the
+        // change lasts, the memory that the refresh and an error box need
+        // (platform::MemoryReserve), and gives it back just before the refresh. Throws
+        // std::bad_alloc when not even that is there, before the model is touched.
+        Change(TCatalogueModel& model, const std::filesystem::path& file)
+            : model_(model), room_(std::in_place, file)
+        {
+            model_.beginResetModel();
+        }
+        ~Change()
+        {
+            room_.reset();
+            model_.endResetModel();
+        }
         Change(const Change&) = delete;
         Change& operator=(const Change&) = delete;
 
     private:
         TCatalogueModel& model_;
+        std::optional<platform::MemoryReserve> room_;
     };
 
     // The model's index of the table's cell (col, row), row >= 1.

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// A push button named `name`, at `geometry` in `parent`.
+// A push button named `name`, at `geometry` in `parent`; Return and Enter press it when it
+// has the keyboard, as Space does.
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry);
 
 } // namespace platform

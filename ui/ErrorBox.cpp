@@ -1,6 +1,7 @@
 #include "ui/ErrorBox.h"
 
 #include "ui/CodePage1251.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ QString ApplicationTitleOf(const QString& programFile)
     if (name.isEmpty()) {
         return name;
     }
-    return name.left(1).toUpper() + name.mid(1).toLower();
+    return name.left(1) + name.mid(1).toLower();
 }
 
 QString ErrorBoxText(std::string_view message)
@@ -62,6 +63,7 @@ void ShowErrorBox(QWidget* window, std::string_view message)
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
+    ReturnKeyboardTo(window);
 }
 
 void SetErrorBoxWatcher(ErrorBoxWatcher watcher)

@@ -12,7 +12,7 @@ class QWidget;
 namespace platform {
 
 // The program file's name without its folder and from its first full stop on, the first
-// letter a capital and the others small: "Kloverin" for kloverin.
+// letter as the name has it and the others small: "kloverin" for kloverin.
 QString ApplicationTitle();
 // The same rule for any program file.
 QString ApplicationTitleOf(const QString& programFile);
@@ -23,7 +23,8 @@ QString ApplicationTitleOf(const QString& programFile);
 QString ErrorBoxText(std::string_view message);
 
 // Shows the modal error box over `window`: ErrorBoxText(message), the error icon, one "OK"
-// button and ApplicationTitle() as caption; returns when the user has closed it.
+// button and ApplicationTitle() as caption; returns when the user has closed it, with the
+// keyboard back in `window`.
 void ShowErrorBox(QWidget* window, std::string_view message);
 
 // Receives, in place of the box, what it would show while set (tests); an empty function

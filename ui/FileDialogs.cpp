@@ -1,11 +1,21 @@
 #include "ui/FileDialogs.h"
 
+#include "ui/KeyboardFocus.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeView>
 
 #include <utility>
 
 namespace platform {
 namespace {
+
+constexpr int DialogWidth = 760;
+constexpr int DialogHeight = 480;
 
 FileDialogAnswerer& Answerer()
 {
@@ -20,6 +30,17 @@ QFileDialog* CreateDataFileDialog(QWidget* owner, const QString& objectName)
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setNameFilter(QStringLiteral("Файлы данных (*.dat)"));
     dialog->setFileMode(QFileDialog::AnyFile);
+    // The list in detail, wide enough that name, size, type and date read whole.
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->resize(DialogWidth, DialogHeight);
+    if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* columns = list->header();
+        columns->setStretchLastSection(false);
+        columns->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < columns->count(); ++column) {
+            columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
     return dialog;
 }
 
@@ -55,7 +76,20 @@ std::optional<QString> Execute(QFileDialog& dialog)
     if (Answerer()) {
         return Answerer()(dialog);
     }
-    if (dialog.exec() != QDialog::Accepted) {
+    // Each time ready for a new name: the former one would be typed onto.
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name != nullptr) {
+        name->clear();
+        name->setFocus();
+    }
+    const int result = dialog.exec();
+    // The name's completion list is a window of its own, which the dialog's closing leaves
+    // on screen, taking the next keys and clicks.
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        completer->popup()->hide();
+    }
+    ReturnKeyboardTo(dialog.parentWidget());
+    if (result != QDialog::Accepted) {
         return std::nullopt;
     }
     const QStringList files = dialog.selectedFiles();

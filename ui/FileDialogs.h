@@ -26,7 +26,9 @@ QFileDialog* CreateSaveDialog(QWidget* owner, const QString& objectName);
 // without a question.
 QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName);
 
-// Shows the dialog modally; the chosen name as a full path, nothing when cancelled.
+// Shows the dialog modally with an empty name field; the chosen name as a full path, nothing
+// when cancelled. Nothing of the dialog stays on screen after, and the keyboard is back
+// with the window that owns it.
 std::optional<QString> Execute(QFileDialog& dialog);
 
 // Answers every Execute in place of the dialog while set (tests); an empty function brings

@@ -1,15 +1,21 @@
 #include "ui/InputBox.h"
 
+#include "catalogue/record.h"
 #include "ui/CodePage1251.h"
+#include "ui/KeyboardFocus.h"
 
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 
 #include <utility>
 
 namespace platform {
 namespace {
+
+// The cursor after the last letter, so that the field need not scroll for it.
+constexpr int CursorRoom = 2;
 
 InputBoxAnswerer& Answerer()
 {
@@ -17,9 +23,25 @@ InputBoxAnswerer& Answerer()
     return answerer;
 }
 
+// The window the question comes from: the active one, or, while the keyboard is on its way
+// between windows (a prompt just closed, and no window manager), the program's main window.
+QWidget* Asker()
+{
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(window) != nullptr && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
 QString AskInDialog(const QString& caption, const QString& prompt, const QString& defaultText)
 {
-    QInputDialog dialog(QApplication::activeWindow());
+    QWidget* const owner = Asker();
+    QInputDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("InputBox"));
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
@@ -30,14 +52,17 @@ QString AskInDialog(const QString& caption, const QString& prompt, const QString
     dialog.setTextValue(defaultText);
     if (auto* edit = dialog.findChild<QLineEdit*>()) {
         edit->setMaxLength(InputBoxMaxLength);
-        // Room for a whole stored text (30 characters) and more, whatever the prompt's length.
-        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 40);
+        // Room for a whole stored text of the widest letters: the field's width for 17 'x'
+        // (its usual size) less those letters, plus the text and the cursor.
+        const QFontMetrics metrics = edit->fontMetrics();
+        const int frame = edit->sizeHint().width() - metrics.horizontalAdvance(u'x') * 17;
+        const QString widest(static_cast<qsizetype>(catalogue::FieldTextCapacity), u'Ж');
+        edit->setMinimumWidth(frame + metrics.horizontalAdvance(widest) + CursorRoom);
         edit->selectAll();
     }
-    if (dialog.exec() == QDialog::Accepted) {
-        return dialog.textValue();
-    }
-    return defaultText;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    ReturnKeyboardTo(owner);
+    return accepted ? dialog.textValue() : defaultText;
 }
 
 } // namespace

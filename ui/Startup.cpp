@@ -11,9 +11,12 @@ TProgramWindows::TProgramWindows() : Form2(Form1)
 
 int RunProgram(int& argc, char** argv)
 {
+    platform::PrepareLocale();
     QApplication application(argc, argv);
     platform::PrepareApplication(application);
     TProgramWindows windows;
     windows.Form1.show();
+    // With no window manager the keyboard would stay with no window.
+    windows.Form1.activateWindow();
     return QApplication::exec();
 }

@@ -9,7 +9,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/FileSystem.h"
 #include "ui/InputBox.h"
-#include "ui/MemoryReserve.h"
+#include "ui/MenuKeys.h"
 #include "ui/PrintDialogs.h"
 #include "ui/StandardKeys.h"
 #include "ui/Unit2.h"
@@ -206,6 +206,8 @@ void TForm1::BuildMenus()
     addEntry(N10, "N15", QStringLiteral("Цене"), &TForm1::N15Click);
     addEntry(N10, "N16", QStringLiteral("Количеству"), &TForm1::N16Click);
 
+    platform::EnterMenuBarByKeyboard(MainMenu1);
+
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     addEntry(PopupMenu1, "N11", QStringLiteral("Изменить значение"), &TForm1::StringGrid1Click);
@@ -307,9 +309,7 @@ void TForm1::ReadFromFile()
     {
         const std::filesystem::path file = platform::FilePath(DataFileName);
         platform::BusyCursor busy;
-        TCatalogueModel::Change change(*model_);
-        // Given back before the change refreshes the grid, also when the load fails.
-        const platform::MemoryReserve room(file);
+        TCatalogueModel::Change change(*model_, file);
         catalogue::Load(file, table_);
     }
     SetTitle();

@@ -7,7 +7,7 @@
 #include "ui/CommandGuard.h"
 #include "ui/DesignedControls.h"
 #include "ui/FileSystem.h"
-#include "ui/MemoryReserve.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/Unit1.h"
 #include "ui/WindowFonts.h"
 
@@ -159,9 +159,7 @@ void TForm2::Button1Click()
         {
             const std::filesystem::path file = platform::FilePath(Form1.DataFileName);
             platform::BusyCursor busy;
-            TCatalogueModel::Change change(Form1.CatalogueModel());
-            // Given back before the change refreshes the grid, also when the search fails.
-            const platform::MemoryReserve room(file);
+            TCatalogueModel::Change change(Form1.CatalogueModel(), file);
             catalogue::Search(file, criteria, Form1.CatalogueTable());
         }
         // Only a search that ended normally closes the window; after an error it stays open
@@ -178,6 +176,7 @@ void TForm2::Button2Click()
 void TForm2::FormHide()
 {
     Form1.setEnabled(true);
+    platform::ReturnKeyboardTo(&Form1);
 }
 
 void TForm2::hideEvent(QHideEvent* event)

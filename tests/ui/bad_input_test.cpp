@@ -6,6 +6,7 @@
 #include "test_support.h"
 #include "tests/support/memory_limit.h"
 
+#include "ui/ApplicationSetup.h"
 #include "ui/CatalogueModel.h"
 #include "ui/CodePage1251.h"
 #include "ui/ErrorBox.h"
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <cstdio>
@@ -130,6 +132,8 @@ private slots:
     void fileDeletedBetweenOpenAndSaveIsWrittenAnew();
     void fileTooLargeForMemoryEndsInTheErrorBox_data();
     void fileTooLargeForMemoryEndsInTheErrorBox();
+    void smallFileOpensWithLittleAddressSpace_data();
+    void smallFileOpensWithLittleAddressSpace();
 };
 
 void BadInputTest::numberAnswersOfAdd_data()
@@ -446,21 +450,44 @@ namespace {
 
 constexpr std::string_view MemoryChildOption = "--memory-child";
 
-// The program in a process of its own (a fresh start of this test program: a fork would
-// share Qt's painting threads with the test), its address space capped once its windows are
-// up. Runs `command` ("open" or "search") on the data file `big` of `records` records and
-// reports, a line each: the real error box's caption and text, the grid's rows after it and
-// DataFileName, the rows after Create and Add, and the error boxes those two showed.
+// Caps the address space of this process at what it maps now and `headroom` bytes more.
+// Qt's painting thread is let end first, as it does once the window has been idle, so that
+// the command under the cap has to start it again.
+bool CapAddressSpace(std::uint64_t headroom)
+{
+    QThreadPool::globalInstance()->waitForDone();
+    const rlim_t cap = testsupport::MappedBytes() + headroom;
+    const rlimit limit{cap, cap};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Opens `file` ("open"), or searches it with no criterion ("search"), through the windows.
+void RunOnFile(Program& program, const QString& command, const QString& file)
+{
+    if (command == u"open"_s) {
+        OpenThroughButton(program, file);
+    } else {
+        program.Form1().DataFileName = file;
+        Click(program.Form1(), "Button5");
+        Click(program.Form2(), "Button1");
+    }
+}
+
+// The children below are the program in a process of its own (a fresh start of this test
+// program: a fork would share Qt's painting threads with the test), its address space
+// capped once its windows are up.
+
+// Runs `command` on the data file `big` of `records` records and reports, a line each: the
+// real error box's caption and text, the grid's rows after it and DataFileName, the rows
+// after Create and Add, and the error boxes those two showed.
 QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t records)
 {
     QString report;
     Opened o;
     // Room for what the windows set aside to show the rows, then for the row list of a
     // million records (160 MB) and about half their texts.
-    const rlim_t cap = testsupport::MappedBytes() +
-                       platform::MemoryReserve::BytesFor(records * 104) + (rlim_t{224} << 20);
-    const rlimit limit{cap, cap};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+    if (!CapAddressSpace(platform::MemoryReserve::BytesFor(records * 104) +
+                         (std::uint64_t{224} << 20))) {
         return u"setrlimit failed"_s;
     }
     platform::SetErrorBoxWatcher({}); // the real box
@@ -468,13 +495,8 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
         report = box->windowTitle() + u"\n"_s + box->text();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    if (command == u"open"_s) {
-        o.program.ChooseFiles({big});
-        Click(o.program.Form1(), "Button4");
-    } else {
-        o.program.Form1().DataFileName = big;
-        Click(o.program.Form1(), "Button5");
-        Click(o.program.Form2(), "Button1");
+    RunOnFile(o.program, command, big);
+    if (command == u"search"_s) {
         // Open for the criteria to be corrected, until "Отмена".
         if (!o.program.Form2().isVisible() || o.program.Form1().isEnabled()) {
             report += u" (the search window closed)"_s;
@@ -493,14 +515,37 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
     return report;
 }
 
+// With 256 MB of address space left (far less than a desktop under strict overcommit leaves
+// a program), runs `command` on a small data file and reports, a line each, the texts of the
+// error boxes shown and the grid's rows after it.
+QString RunWithLittleAddressSpace(const QString& command)
+{
+    Program program;
+    const QString file = program.PathOf(u"склад.dat"_s);
+    WriteDataFile(file, ThreePhones());
+    if (!CapAddressSpace(std::uint64_t{256} << 20)) {
+        return u"setrlimit failed"_s;
+    }
+    RunOnFile(program, command, file);
+    QStringList boxes;
+    for (const Shown& box : program.ErrorBoxes()) {
+        boxes << box.text;
+    }
+    return boxes.join(u'/') + u"\n"_s + RowsShown(program.Form1()).join(u'/');
+}
+
+// Arguments: "little" and a command, or "too-large", a command, a file and its records.
 int MemoryChildMain(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    platform::PrepareApplication(application);
     ::alarm(60); // a child that hangs dies, and the test reports it
     const QStringList arguments = QApplication::arguments();
     QString report;
     try {
-        report = RunOutOfMemory(arguments.at(2), arguments.at(3), arguments.at(4).toULongLong());
+        report = arguments.at(2) == u"little"_s ? RunWithLittleAddressSpace(arguments.at(3))
+                                                : RunOutOfMemory(arguments.at(3), arguments.at(4),
+                                                                 arguments.at(5).toULongLong());
     } catch (const std::exception& error) {
         report = u"the child itself failed: "_s + QString::fromLocal8Bit(error.what());
     }
@@ -510,7 +555,44 @@ int MemoryChildMain(int argc, char** argv)
     return 0;
 }
 
+// Runs a memory child with `arguments` and returns its report, or how it failed. (Unused
+// where the address sanitizer skips the memory tests.)
+[[maybe_unused]] QString ReportOfMemoryChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QString::fromLatin1(MemoryChildOption)} + arguments);
+    if (!child.waitForFinished(90'000)) {
+        return u"the program did not end: "_s + child.errorString();
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        return u"the program died of a signal or failed: "_s + child.errorString();
+    }
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
 } // namespace
+
+void BadInputTest::smallFileOpensWithLittleAddressSpace_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("open") << u"open"_s;
+    QTest::newRow("search") << u"search"_s;
+}
+
+// Open and Search set aside no more memory than a small file needs shown: with little
+// address space left they still show its rows, with no error box.
+void BadInputTest::smallFileOpensWithLittleAddressSpace()
+{
+#ifdef KLOVERIN_ADDRESS_SANITIZER
+    QSKIP("the address sanitizer needs more address space than the limit leaves");
+#else
+    QFETCH(QString, command);
+    const QString report = ReportOfMemoryChild({u"little"_s, command});
+    QCOMPARE(report, u"\n"_s + ThreePhonesShown().join(u'/'));
+#endif
+}
 
 void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox_data()
 {
@@ -559,17 +641,10 @@ void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox()
             QCOMPARE(file.write(block), block.size());
         }
     }
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(MemoryChildOption), command, big, QString::number(records)});
-    QVERIFY(child.waitForFinished(90'000));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit,
-             qPrintable(u"the program died of a signal: "_s + child.errorString()));
-    QCOMPARE(child.exitCode(), 0);
-    const QByteArray bytes = child.readAllStandardOutput();
-    const QStringList report = QString::fromUtf8(bytes).split(u'\n');
-    QVERIFY2(report.size() == 6, bytes.constData());
+    const QString text =
+        ReportOfMemoryChild({u"too-large"_s, command, big, QString::number(records)});
+    const QStringList report = text.split(u'\n');
+    QVERIFY2(report.size() == 6, qPrintable(text));
     QCOMPARE(report[0], platform::ApplicationTitle());
     QCOMPARE(report[1], u"Out of memory."_s);
     if (!rows.isEmpty()) {
@@ -583,7 +658,7 @@ void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox()
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && argv[1] == MemoryChildOption) {
+    if (argc >= 4 && argv[1] == MemoryChildOption) {
         return MemoryChildMain(argc, argv);
     }
     QApplication application(argc, argv);

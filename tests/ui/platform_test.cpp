@@ -70,6 +70,7 @@ private slots:
 
     void inputBoxReturnsTheTypedTextOnOk();
     void inputBoxReturnsTheDefaultOnCancelAndClose();
+    void inputBoxShowsAWholeStoredTextOfWideLetters();
     void errorBoxIsTheRealModalBox();
     void commandGuardShowsEachError();
     void openDialogAcceptsANewNameAndAddsTheSuffix();
@@ -143,9 +144,10 @@ void PlatformTest::applicationTitleIsTheProgramFileName_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("title");
-    QTest::newRow("program") << u"/usr/bin/kloverin"_s << u"Kloverin"_s;
+    QTest::newRow("program") << u"/usr/bin/kloverin"_s << u"kloverin"_s;
     QTest::newRow("capitals") << u"C:/Shop/KLOVERIN.EXE"_s << u"Kloverin"_s;
-    QTest::newRow("from the first dot") << u"/a.b/stock.list.bin"_s << u"Stock"_s;
+    QTest::newRow("first letter kept") << u"/opt/kLoVeRiN"_s << u"kloverin"_s;
+    QTest::newRow("from the first dot") << u"/a.b/Stock.List.bin"_s << u"Stock"_s;
 }
 
 void PlatformTest::applicationTitleIsTheProgramFileName()
@@ -228,6 +230,26 @@ void PlatformTest::inputBoxReturnsTheDefaultOnCancelAndClose()
     QCOMPARE(platform::InputBox(u"c"_s, u"p"_s, ""), std::string(255, '\xFF'));
 }
 
+void PlatformTest::inputBoxShowsAWholeStoredTextOfWideLetters()
+{
+    // The widest letter, as many as a record holds: the field shows them all from the first,
+    // with the cursor after the last, so it has not scrolled.
+    const QString widest(30, u'Ж');
+    int firstShown = -1;
+    int lastShown = -1;
+    WhenModal<QInputDialog>([&](QInputDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>();
+        QTest::qWait(50);
+        const QRect inside = edit->contentsRect();
+        firstShown = edit->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y()));
+        lastShown = edit->cursorPositionAt(QPoint(inside.right() - 3, inside.center().y()));
+        dialog->reject();
+    });
+    platform::InputBox(u"Изменить"_s, u"Введите новое значение"_s, platform::ToCp1251(widest));
+    QCOMPARE(firstShown, 0);
+    QCOMPARE(lastShown, 30);
+}
+
 void PlatformTest::errorBoxIsTheRealModalBox()
 {
     Program program;
@@ -246,7 +268,7 @@ void PlatformTest::errorBoxIsTheRealModalBox()
     Click(program.Form1(), "Button3");
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(caption, platform::ApplicationTitle());
-    QCOMPARE(caption, u"Ui_platform_test"_s);
+    QCOMPARE(caption, u"ui_platform_test"_s);
     QCOMPARE(text, u"Invalid filename."_s);
     QCOMPARE(buttons, QStringList{u"OK"_s});
     QCOMPARE(QApplication::activeModalWidget(), nullptr);

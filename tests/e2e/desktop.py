@@ -1,0 +1,167 @@
+"""A virtual X desktop for driving the built program as a user does.
+
+Xvfb on a display number of its own, optionally the openbox window manager, and the
+program under test; input goes in only as X input events (xdotool, through XTEST), and
+what is on screen is read back with xdotool, xprop and xwininfo. Every wait polls with a
+deadline, so a slow machine only makes the test slower, never wrong.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import time
+
+# How long any one thing the user waits for may take before the step fails.
+TIMEOUT = 15.0
+POLL = 0.05
+
+
+class StepFailed(Exception):
+    pass
+
+
+def wait_until(what, probe, timeout=TIMEOUT):
+    """Polls probe() until it gives something true and returns it; fails the step with
+    `what` when the deadline passes."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise StepFailed("timed out waiting for " + what)
+        time.sleep(POLL)
+
+
+class Desktop:
+    """One X display with or without a window manager; the tools run in a UTF-8 locale
+    of their own, so that they read the program's Cyrillic titles whatever the caller's
+    locale is."""
+
+    def __init__(self, work, window_manager):
+        self.work = work
+        self.window_manager = window_manager
+        self.processes = []
+        read_end, write_end = os.pipe()
+        # -displayfd: the server takes the first free display number and tells it, so
+        # tests running side by side never meet.
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(work, "xvfb.log"), "w"))
+        os.close(write_end)
+        self.processes.append(xvfb)
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number:
+            raise StepFailed("Xvfb did not start")
+        self.display = ":" + number
+        self.tool_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+                         "HOME": work, "DISPLAY": self.display, "LC_ALL": "C.UTF-8"}
+        if window_manager == "openbox":
+            home = os.path.join(work, "openbox-home")
+            os.makedirs(home, exist_ok=True)
+            env = dict(self.tool_env, HOME=home)
+            self.processes.append(subprocess.Popen(
+                ["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                stderr=open(os.path.join(work, "openbox.log"), "w")))
+            wait_until("openbox to manage the screen",
+                       lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.tool(
+                           "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    # --- tools ---------------------------------------------------------------------
+
+    def tool(self, *args, check=True):
+        result = subprocess.run(list(args), env=self.tool_env, capture_output=True,
+                                text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise StepFailed("%s failed: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def screenshot(self, path):
+        if shutil.which("import"):
+            self.tool("import", "-window", "root", path, check=False)
+
+    # --- windows -------------------------------------------------------------------
+
+    def visible_windows(self, pid):
+        """The program's mapped top-level windows (dialogs, popups, menus included) as
+        {id: title}."""
+        out = self.tool("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False)
+        windows = {}
+        for line in out.split():
+            title = self.tool("xdotool", "getwindowname", line, check=False).rstrip("\n")
+            windows[int(line)] = title
+        return windows
+
+    def window_titled(self, pid, title):
+        for window, name in self.visible_windows(pid).items():
+            if name == title:
+                return window
+        return None
+
+    def wait_window(self, pid, title):
+        return wait_until("a window titled '%s'" % title,
+                          lambda: self.window_titled(pid, title))
+
+    def wm_name(self, window):
+        """WM_NAME as the window manager and xdotool read it."""
+        out = self.tool("xprop", "-id", str(window), "-notype", "WM_NAME")
+        match = re.match(r'WM_NAME = "(.*)"\s*$', out)
+        return match.group(1) if match else out.strip()
+
+    def net_wm_name(self, window):
+        out = self.tool("xprop", "-id", str(window), "-notype", "_NET_WM_NAME")
+        match = re.match(r'_NET_WM_NAME = "(.*)"\s*$', out)
+        return match.group(1) if match else out.strip()
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window's own area on the screen."""
+        out = self.tool("xwininfo", "-id", str(window))
+        value = {}
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            value[key] = int(re.search(re.escape(key) + r":\s*(-?\d+)", out).group(1))
+        return (value["Absolute upper-left X"], value["Absolute upper-left Y"],
+                value["Width"], value["Height"])
+
+    def focused_window(self):
+        """The window with the keyboard focus, or None (no window, or the pointer root)."""
+        result = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=self.tool_env,
+                                capture_output=True, text=True, timeout=30)
+        try:
+            return int(result.stdout.split()[0]) if result.returncode == 0 else None
+        except (IndexError, ValueError):
+            return None
+
+    # --- input ---------------------------------------------------------------------
+
+    def key(self, *keys):
+        for name in keys:
+            self.tool("xdotool", "key", "--clearmodifiers", name)
+            time.sleep(0.05)
+
+    def type(self, text):
+        self.tool("xdotool", "type", "--delay", "20", text)
+
+    def click(self, x, y, button=1, repeat=1):
+        self.tool("xdotool", "mousemove", "--sync", str(x), str(y))
+        time.sleep(0.1)
+        self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
+        time.sleep(0.05)
+
+    def park_pointer(self):
+        """Moves the pointer to a corner where no window is, so keys reach the program
+        only through its keyboard focus."""
+        self.tool("xdotool", "mousemove", "--sync", "1275", "1019")

@@ -1,0 +1,212 @@
+"""The scenarios a user goes through, each on a desktop of its own. Together they use every
+command: Create, Open, Save (button, menu and key), Save as, Add, Change value (double-click
+and popup), Delete row, Search (found, cancelled with Escape, a failed one), the five sorts
+and Exit, and they meet the error box."""
+
+from desktop import StepFailed, wait_until
+from records import data_file
+from session import MAIN_TITLE
+
+# Four phones that each sort puts in another order; texts sort by their Windows-1251 codes,
+# numbers by value (so 12 comes after 5, not before 2).
+SHOP = [
+    ("сотовый", "Nokia 3310", "Nokia", 1500, 3),
+    ("кнопочный", "Русь-2", "Телта", 700, 12),
+    ("дисковый", "ТА-68", "Красная заря", 350, 2),
+    ("радиотелефон", "Panasonic KX", "Panasonic", 2490, 5),
+]
+STOCK = [
+    ("системный", "Гранит-М", "Электроника", 4100, 1),
+    ("сотовый", "Ж" * 30, "Siemens", 990, 4),
+]
+
+
+def sorted_rows(rows, column):
+    if column < 3:
+        return sorted(rows, key=lambda row: row[column].encode("cp1251"))
+    return sorted(rows, key=lambda row: row[column])
+
+
+def write(session, name, rows):
+    with open(session.path(name), "wb") as file:
+        file.write(data_file(rows))
+
+
+def open_search_window(session, press):
+    """Opens the search window by `press` and waits for it to have the keyboard."""
+    press()
+    search = session.wait_window("Поиск")
+    wait_until("the search window to have the keyboard",
+               lambda: session.desktop.focused_window() == search)
+    return search
+
+
+def files_by_keyboard(session):
+    """Opening, saving and sorting with the keyboard alone: shortcuts, F10 and Alt into the
+    menus, typed names in the file dialogs, Return on a focused button, and Exit."""
+    desktop = session.desktop
+    write(session, "shop.dat", SHOP)
+    write(session, "stock.dat", STOCK)
+
+    with session.step("the main window's title reads right with no locale"):
+        session.expect_title(MAIN_TITLE)
+        session.expect_alone(MAIN_TITLE)
+
+    with session.step("Ctrl+O, a typed name, Return: the file opens and the dialog is gone"):
+        desktop.key("ctrl+o")
+        session.choose_file("Открыть", "stock.dat")
+        session.expect_alone(session.file_title("stock.dat"))
+
+    with session.step("F10, Главное, Сохранить как...: the copy holds the same bytes"):
+        desktop.key("F10", "Down", "Down", "Down", "Return")
+        session.choose_file("Сохранить как", "copy.dat")
+        session.expect_file("copy.dat", data_file(STOCK))
+        session.expect_alone(session.file_title("copy.dat"))
+
+    with session.step("a second Open takes the new name alone"):
+        desktop.key("ctrl+o")
+        session.choose_file("Открыть", "shop.dat")
+        session.expect_alone(session.file_title("shop.dat"))
+
+    # Each sort through the menus, each followed by a save another way: Ctrl+S, the menu
+    # entry "Сохранить", and the focused button "Сахранить" pressed with Return.
+    sorts = [
+        ("Типу", 0, ["F10", "Right", "Down", "Right", "Return"]),
+        ("Наименованию", 1, ["F10", "Right", "Down", "Right", "Down", "Return"]),
+        ("Фирме-изготовителю", 2, ["alt", "Right", "Down", "Down", "Right", "Down", "Down",
+                                   "Return"]),
+        ("Цене", 3, ["F10", "Right", "Down", "Right", "Down", "Down", "Down", "Return"]),
+        ("Количеству", 4, ["alt", "Right", "Down", "Down", "Right", "Up", "Return"]),
+    ]
+    saves = [["ctrl+s"], ["F10", "Down", "Down", "Return"], ["Tab", "Tab", "Return"]]
+    for number, (entry, column, keys) in enumerate(sorts):
+        with session.step("sort by %s, then save" % entry):
+            open(session.path("shop.dat"), "wb").close()
+            desktop.key(*keys)
+            save = saves[number % len(saves)]
+            desktop.key(*save)
+            session.expect_file("shop.dat", data_file(sorted_rows(SHOP, column)))
+            session.expect_alone(session.file_title("shop.dat"))
+            if save[0] == "Tab":
+                # The keyboard back on the grid for the next menu.
+                desktop.key("shift+Tab", "shift+Tab")
+
+    with session.step("Главное, Выход through the menu ends the program"):
+        desktop.key("F10", "Up", "Return")
+        session.expect_ended()
+
+
+def records_by_mouse_and_keys(session):
+    """A new list built through the prompts, changed by double-click and the popup menu,
+    searched, and saved after each change; error boxes on the way."""
+    desktop = session.desktop
+    write(session, "shop.dat", SHOP)
+    added = ("кнопочный", "Phone 1", "Maker A", 16, 7)
+    default = ("кнопочный", "Samsung N456", "Samsung", 1, 1)
+
+    with session.step("Создать: a name that exists is asked again, then a new one"):
+        session.click_button("Создать")
+        first = session.answer_prompt("Создание файла", "shop.dat")
+        session.answer_prompt("Создание файла", "new.dat", other_than=first)
+        session.expect_alone("%s <new.dat>" % MAIN_TITLE)
+
+    with session.step("Добавить: five answers, the first cancelled"):
+        session.click_button("Добавить")
+        session.answer_prompt("Добавление записи", None)
+        session.answer_prompt("Добавление записи", "Phone 1")
+        session.answer_prompt("Добавление записи", "Maker A")
+        session.answer_prompt("Добавление записи", "0x10")
+        session.answer_prompt("Добавление записи", "7")
+        session.expect_alone()
+
+    with session.step("Ctrl+S with the new list's empty row: the error box, closed by Return"):
+        desktop.key("ctrl+s")
+        box = session.wait_window("kloverin")
+        if session.desktop.wm_name(box) != "kloverin":
+            raise StepFailed("the error box's WM_NAME is '%s'" % desktop.wm_name(box))
+        wait_until("the error box to have the keyboard",
+                   lambda: desktop.focused_window() == box)
+        desktop.key("Return")
+        session.expect_alone()
+
+    with session.step("the popup menu's Удалить строчку deletes the empty row"):
+        session.click_cell(0, 1)
+        session.click_cell(0, 1, button=3)
+        menu = wait_until("the popup menu", lambda: set(session.windows()) - {session.main})
+        # The second entry of the menu.
+        desktop.key("Down", "Down", "Return")
+        wait_until("the popup menu to close", lambda: not (set(session.windows()) & menu))
+        desktop.park_pointer()
+        desktop.key("ctrl+s")
+        session.expect_file("new.dat", data_file([added]))
+        session.expect_alone()
+
+    with session.step("Добавить with every prompt cancelled adds the defaults"):
+        session.click_button("Добавить")
+        for _ in range(5):
+            session.answer_prompt("Добавление записи", None)
+        session.click_button("Сахранить")
+        session.expect_file("new.dat", data_file([added, default]))
+        session.expect_alone()
+
+    with session.step("a double-click on a cell changes its text"):
+        session.click_cell(1, 2, repeat=2)
+        session.answer_prompt("Изменить", "Galaxy")
+        session.click_button("Сахранить")
+        session.expect_file("new.dat", data_file([added, default[:1] + ("Galaxy",) + default[2:]]))
+        session.expect_alone()
+
+    with session.step("the popup menu's Изменить значение changes the same cell"):
+        session.click_cell(1, 2, button=3)
+        menu = wait_until("the popup menu", lambda: set(session.windows()) - {session.main})
+        desktop.key("Down", "Return")
+        wait_until("the popup menu to close", lambda: not (set(session.windows()) & menu))
+        session.answer_prompt("Изменить", "S2")
+        desktop.park_pointer()
+        desktop.key("ctrl+s")
+        session.expect_file("new.dat", data_file([added, default[:1] + ("S2",) + default[2:]]))
+        session.expect_alone()
+
+    with session.step("Поиск, then Escape: nothing searched, the keyboard back"):
+        open_search_window(session, lambda: session.click_button("Поиск"))
+        desktop.key("Escape")
+        session.expect_alone()
+
+    with session.step("Ctrl+F, a maker typed, Return: the match in the table"):
+        open_search_window(session, lambda: desktop.key("ctrl+f"))
+        # From "Тип" to "Изготовитель", tick it, on to its field, which alone is open.
+        desktop.key("Tab", "Tab", "space", "Tab", "Tab", "Tab")
+        desktop.type("maker a")
+        desktop.key("Return")
+        session.expect_alone()
+        session.click_button("Сахранить")
+        session.expect_file("new.dat", data_file([added]))
+        session.expect_alone()
+
+    with session.step("a bad price in the search: the box, then Отмена by Return"):
+        search = open_search_window(session, lambda: desktop.key("ctrl+f"))
+        # Back from the maker's field, where the keyboard was left, to "Цена"; tick it and
+        # type a letter in its field.
+        desktop.key("shift+Tab", "shift+Tab", "space", "Tab", "Tab", "Tab")
+        desktop.type("x")
+        desktop.key("Return")
+        box = session.wait_window("kloverin")
+        wait_until("the error box to have the keyboard",
+                   lambda: desktop.focused_window() == box)
+        desktop.key("space")
+        wait_until("the search window back with the keyboard",
+                   lambda: (box not in session.windows() and
+                            desktop.focused_window() == search))
+        # Tab from the price field to "Искать", "Отмена"; Return presses the focused one.
+        desktop.key("Tab", "Tab", "Return")
+        session.expect_alone()
+
+    with session.step("Ctrl+Q ends the program"):
+        desktop.key("ctrl+q")
+        session.expect_ended()
+
+
+SCENARIOS = {
+    "files_by_keyboard": files_by_keyboard,
+    "records_by_mouse_and_keys": records_by_mouse_and_keys,
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// Where the keyboard goes when a dialog or the search window is done.
+
+class QWidget;
+
+namespace platform {
+
+// Gives the keyboard back to the window that holds `widget` (when it is shown): raised and
+// active again. With no window manager nobody else would, and the keys would go nowhere.
+// Nothing happens for a null or hidden window.
+void ReturnKeyboardTo(QWidget* widget);
+
+} // namespace platform
