@@ -1,6 +1,7 @@
 #include "ui/PrintDialogs.h"
 
 #include "catalogue/table.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/TablePrinter.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,9 @@ bool ExecuteDialog(QDialog& dialog)
     if (Answerer()) {
         return Answerer()(dialog);
     }
-    return dialog.exec() == QDialog::Accepted;
+    const int result = dialog.exec();
+    ReturnKeyboardTo(dialog.parentWidget());
+    return result == QDialog::Accepted;
 }
 
 void PrintWithPreview(QWidget* window, QPrinter& printer, const catalogue::Table& table,
@@ -80,6 +83,8 @@ void PrintWithProgress(QWidget* window, QPrinter& printer, const catalogue::Tabl
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
     });
+    progress.close();
+    ReturnKeyboardTo(window);
     if (!printed && printer.outputFormat() == QPrinter::PdfFormat &&
         !printer.outputFileName().isEmpty()) {
         QFile::remove(printer.outputFileName());
