@@ -76,9 +76,10 @@ void PrintWithProgress(QWidget* window, QPrinter& printer, const catalogue::Tabl
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    const bool printed = pages.Print(printer, [&progress](int page, int count) {
-        progress.setLabelText(QStringLiteral("Страница %1 из %2").arg(page).arg(count));
-        progress.setValue(page - 1);
+    const bool printed = pages.Print(printer, [&progress](int done, int count) {
+        progress.setMaximum(count);
+        progress.setLabelText(QStringLiteral("Страница %1 из %2").arg(done).arg(count));
+        progress.setValue(done - 1);
         // Between pages the window repaints and "Отмена" is heard.
         QCoreApplication::processEvents();
         return !progress.wasCanceled();

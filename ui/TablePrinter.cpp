@@ -146,13 +146,19 @@ bool TablePrinter::Print(QPrinter& printer, const std::function<bool(int, int)>&
     if (!painter.begin(&printer)) {
         throw std::runtime_error("Printing could not start");
     }
-    for (int page = 1; page <= pageCount_; ++page) {
-        if (goOn && !goOn(page, pageCount_)) {
+    int first = 1;
+    int last = pageCount_;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::min(printer.fromPage(), pageCount_);
+        last = std::clamp(printer.toPage(), first, pageCount_);
+    }
+    for (int page = first; page <= last; ++page) {
+        if (goOn && !goOn(page - first + 1, last - first + 1)) {
             printer.abort();
             painter.end();
             return false;
         }
-        if (page > 1) {
+        if (page > first) {
             printer.newPage();
         }
         DrawPage(painter, page);

@@ -42,11 +42,12 @@ public:
     // Draws page `page` (1..PageCount()) with a painter that is active on the printer.
     void DrawPage(QPainter& painter, int page) const;
 
-    // Prints every page to `printer`. Before each page, `goOn(page, PageCount())` is asked
+    // Prints to `printer` every page, or the pages of the range chosen in the print dialog
+    // (those that exist). Before the n-th page printed, `goOn(n, pages to print)` is asked
     // whether to go on (an empty function always goes on); when it says no, the print is
     // aborted and Print returns false. Throws std::runtime_error when the printer cannot be
     // started (a PDF file that cannot be written, a printer that is gone).
-    bool Print(QPrinter& printer, const std::function<bool(int page, int pages)>& goOn = {}) const;
+    bool Print(QPrinter& printer, const std::function<bool(int done, int pages)>& goOn = {}) const;
 
 private:
     void DrawHeading(QPainter& painter) const;

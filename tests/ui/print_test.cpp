@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+#include <vector>
+
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
 
@@ -116,6 +119,7 @@ class PrintTest : public QObject
 private slots:
     void everyPageCarriesHeadingCaptionsRowsAndItsNumber();
     void longTextsAreCut();
+    void aChosenPageRangePrintsThosePages();
     void tableWithoutDataRowsPrintsOnePage();
 
     void printEntryIsInTheMenuWithItsKey();
@@ -178,6 +182,38 @@ void PrintTest::longTextsAreCut()
     QVERIFY(text.contains(u"…"_s));
     // The short texts beside it are whole.
     QVERIFY(text.contains(u"Nokia 3310"_s));
+}
+
+// Pages 2 to 3 of four, as the print dialog's range sets them; a range past the end is cut.
+void PrintTest::aChosenPageRangePrintsThosePages()
+{
+    const int perPage = RowsPerA4Page();
+    const catalogue::Table table = Numbered(perPage * 4);
+    struct Range
+    {
+        int from;
+        int to;
+        int firstPrinted;
+        int lastPrinted;
+    };
+    for (const Range range : {Range{2, 3, 2, 3}, Range{3, 9, 3, 4}}) {
+        PdfPrinter pdf;
+        pdf.printer.setPrintRange(QPrinter::PageRange);
+        pdf.printer.setFromTo(range.from, range.to);
+        const platform::TablePrinter layout(table, pdf.printer, QString(), QDate(2026, 1, 2));
+        // (done, pages to print) before each page.
+        std::vector<std::pair<int, int>> asked;
+        QVERIFY(layout.Print(pdf.printer, [&asked](int done, int pages) {
+            asked.emplace_back(done, pages);
+            return true;
+        }));
+        const QStringList pages = PdfPages(pdf.Pdf());
+        QCOMPARE(pages.size(), range.lastPrinted - range.firstPrinted + 1);
+        QVERIFY(asked == (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+        QVERIFY(pages[0].contains(u"Страница %1 из 4"_s.arg(range.firstPrinted)));
+        QVERIFY(pages[0].contains(RowName((range.firstPrinted - 1) * perPage + 1)));
+        QVERIFY(pages.last().contains(u"Страница %1 из 4"_s.arg(range.lastPrinted)));
+    }
 }
 
 void PrintTest::tableWithoutDataRowsPrintsOnePage()
