@@ -57,9 +57,7 @@ void CsvExportTest::exportWritesTheFixtureByteForByte()
 {
     Program program;
     TForm1& form = program.Form1();
-    const QString data = program.PathOf(u"склад.dat"_s);
-    WriteDataFile(data, FixtureStock());
-    OpenThroughButton(program, data);
+    const QString data = OpenStock(program, FixtureStock());
     form.CatalogueTable().SetCurrent(3, 3);
     program.Answer({u"abc"_s});
     form.StringGrid1Click();

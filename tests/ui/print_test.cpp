@@ -261,9 +261,7 @@ void PrintTest::shortListIsPreviewedAndPrinted()
 {
     Program program;
     TForm1& form = program.Form1();
-    const QString data = program.PathOf(u"склад.dat"_s);
-    WriteDataFile(data, ThreePhones());
-    OpenThroughButton(program, data);
+    const QString data = OpenStock(program, ThreePhones());
     const QString title = form.windowTitle();
     const QString pdf = program.PathOf(u"склад.pdf"_s);
     program.PrintTo({pdf});

@@ -185,6 +185,14 @@ void OpenThroughButton(Program& program, const QString& path)
     Click(program.Form1(), "Button4");
 }
 
+QString OpenStock(Program& program, const std::vector<catalogue::RowTexts>& rows)
+{
+    const QString path = program.PathOf(u"склад.dat"_s);
+    WriteDataFile(path, rows);
+    OpenThroughButton(program, path);
+    return path;
+}
+
 QString HeaderShown(TForm1& form)
 {
     QStringList cells;

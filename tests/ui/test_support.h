@@ -119,6 +119,9 @@ const QStringList& ThreePhonesShown();
 
 // Opens `path` as the user does: "Открыть", and the file chosen in the dialog.
 void OpenThroughButton(Program& program, const QString& path);
+// Writes the rows to "склад.dat" in the program's folder and opens it through "Открыть";
+// returns the file's path.
+QString OpenStock(Program& program, const std::vector<catalogue::RowTexts>& rows);
 
 // The grid's contents as shown: the header, then each data row, cells joined by '|'.
 QString HeaderShown(TForm1& form);
