@@ -187,7 +187,7 @@ void OpenThroughButton(Program& program, const QString& path)
 
 QString OpenStock(Program& program, const std::vector<catalogue::RowTexts>& rows)
 {
-    const QString path = program.PathOf(u"склад.dat"_s);
+    QString path = program.PathOf(u"склад.dat"_s);
     WriteDataFile(path, rows);
     OpenThroughButton(program, path);
     return path;
