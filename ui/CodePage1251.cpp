@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -37,6 +38,35 @@ constexpr std::array<char16_t, 256> MakeTable()
 }
 
 constexpr std::array<char16_t, 256> ToUnicode = MakeTable();
+
+// Each byte's code point in UTF-8: every one lies in the basic plane, so three bytes at most.
+struct Utf8Form
+{
+    std::array<char, 3> bytes;
+    std::uint8_t length;
+};
+
+constexpr std::array<Utf8Form, 256> MakeUtf8Table()
+{
+    std::array<Utf8Form, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const char16_t c = ToUnicode[b];
+        Utf8Form& form = table[b];
+        if (c < 0x80) {
+            form = {{static_cast<char>(c)}, 1};
+        } else if (c < 0x800) {
+            form = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))}, 2};
+        } else {
+            form = {{static_cast<char>(0xE0 | (c >> 12)),
+                     static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (c & 0x3F))},
+                    3};
+        }
+    }
+    return table;
+}
+
+constexpr std::array<Utf8Form, 256> ToUtf8 = MakeUtf8Table();
 
 // The upper half sorted by code point, for the way back.
 struct Reverse
@@ -102,6 +132,21 @@ std::string ToCp1251(QStringView text)
         bytes.push_back(ByteFor(c.unicode()));
     }
     return bytes;
+}
+
+void AppendUtf8(std::string_view bytes, std::string& utf8)
+{
+    // Room for the longest form of every byte, then each form copied whole and the end moved
+    // by its length: no capacity check per byte.
+    const std::size_t start = utf8.size();
+    utf8.resize(start + bytes.size() * 3);
+    char* out = utf8.data() + start;
+    for (const char b : bytes) {
+        const Utf8Form& form = ToUtf8[static_cast<unsigned char>(b)];
+        std::memcpy(out, form.bytes.data(), form.bytes.size());
+        out += form.length;
+    }
+    utf8.resize(static_cast<std::size_t>(out - utf8.data()));
 }
 
 } // namespace platform

@@ -19,4 +19,8 @@ QString FromCp1251(std::string_view bytes);
 // Each character becomes its Windows-1251 byte; one that the code page cannot hold becomes '?'.
 std::string ToCp1251(QStringView text);
 
+// Appends the bytes to `utf8` as UTF-8, each byte as FromCp1251 reads it, through a table of
+// the 256 bytes' UTF-8 forms: no QString on the way, for texts of a whole table at once.
+void AppendUtf8(std::string_view bytes, std::string& utf8);
+
 } // namespace platform

@@ -62,6 +62,15 @@ QFileDialog* CreateSaveDialog(QWidget* owner, const QString& objectName)
     return dialog;
 }
 
+QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName)
+{
+    QFileDialog* dialog = CreateSaveDialog(owner, objectName);
+    dialog->setWindowTitle(QStringLiteral("Экспорт в CSV"));
+    dialog->setNameFilter(QStringLiteral("Файлы CSV (*.csv)"));
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    return dialog;
+}
+
 std::optional<QString> Execute(QFileDialog& dialog)
 {
     if (Answerer()) {

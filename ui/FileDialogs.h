@@ -1,6 +1,6 @@
 #pragma once
 
-// The open and save dialogs for data files.
+// The open and save dialogs for data files, and the save dialog for a CSV export.
 
 #include <QString>
 
@@ -20,6 +20,11 @@ QFileDialog* CreateOpenDialog(QWidget* owner, const QString& objectName);
 // The dialog that picks the file to save to: the same filter, no suffix added, and an
 // existing file chosen is replaced without a question.
 QFileDialog* CreateSaveDialog(QWidget* owner, const QString& objectName);
+
+// The dialog that picks the CSV file to export to, titled "Экспорт в CSV": "Файлы CSV (*.csv)",
+// the suffix ".csv" added to a name typed without one, and an existing file chosen replaced
+// without a question.
+QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName);
 
 // Shows the dialog modally with an empty name field; the chosen name as a full path, nothing
 // when cancelled. Nothing of the dialog stays on screen after, and the keyboard is back

@@ -4,11 +4,13 @@
 #include "ui/CatalogueModel.h"
 #include "ui/CodePage1251.h"
 #include "ui/CommandGuard.h"
+#include "ui/CsvExport.h"
 #include "ui/DesignedControls.h"
 #include "ui/FileDialogs.h"
 #include "ui/FileSystem.h"
 #include "ui/InputBox.h"
 #include "ui/MenuKeys.h"
+#include "ui/PrintDialogs.h"
 #include "ui/StandardKeys.h"
 #include "ui/Unit2.h"
 #include "ui/WindowFonts.h"
@@ -148,6 +150,7 @@ void TForm1::BuildControls()
 
     OpenDialog1 = platform::CreateOpenDialog(this, QStringLiteral("OpenDialog1"));
     SaveDialog1 = platform::CreateSaveDialog(this, QStringLiteral("SaveDialog1"));
+    ExportDialog1 = platform::CreateCsvSaveDialog(this, QStringLiteral("ExportDialog1"));
 
     ShowCurrentCell();
 }
@@ -187,6 +190,11 @@ void TForm1::BuildMenus()
     withKeys(addEntry(N1, "N5", QStringLiteral("Сохранить"), &TForm1::N5Click), QKeySequence::Save);
     withKeys(addEntry(N1, "N13", QStringLiteral("Сохранить как..."), &TForm1::N13Click),
              QKeySequence::SaveAs);
+    N1->addSeparator();
+    addEntry(N1, "N17", QStringLiteral("Экспорт в CSV..."), &TForm1::N17Click);
+    withKeys(addEntry(N1, "N18", QStringLiteral("Печать..."), &TForm1::N18Click),
+             QKeySequence::Print);
+    N1->addSeparator();
     withKeys(addEntry(N1, "N6", QStringLiteral("Выход"), &TForm1::N6Click), QKeySequence::Quit);
 
     QMenu* N2 = addMenu(this, MainMenu1, "N2", QStringLiteral("Дополнительно"));
@@ -212,6 +220,7 @@ void TForm1::FormCreate()
     const QString folder = platform::GetCurrentDir();
     OpenDialog1->setDirectory(folder);
     SaveDialog1->setDirectory(folder);
+    ExportDialog1->setDirectory(folder);
 }
 
 void TForm1::FormShow()
@@ -469,4 +478,19 @@ void TForm1::N15Click()
 void TForm1::N16Click()
 {
     RunCommand(this, [this] { Sort(QuantityColumn); });
+}
+
+void TForm1::N17Click()
+{
+    RunCommand(this, [this] {
+        if (const std::optional<QString> name = platform::Execute(*ExportDialog1)) {
+            platform::BusyCursor busy;
+            platform::ExportCsv(platform::FilePath(*name), table_);
+        }
+    });
+}
+
+void TForm1::N18Click()
+{
+    RunCommand(this, [this] { platform::PrintTable(this, table_, DataFileName); });
 }

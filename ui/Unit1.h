@@ -61,6 +61,8 @@ public:
     void N14Click();         // Sort by maker
     void N15Click();         // Sort by price
     void N16Click();         // Sort by quantity
+    void N17Click();         // Export to CSV
+    void N18Click();         // Print
 
     // The work the commands share; each throws what the catalogue throws.
     void ReadFromFile();
@@ -95,4 +97,5 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
+    QFileDialog* ExportDialog1 = nullptr;
 };

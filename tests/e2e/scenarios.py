@@ -1,7 +1,10 @@
 """The scenarios a user goes through, each on a desktop of its own. Together they use every
 command: Create, Open, Save (button, menu and key), Save as, Add, Change value (double-click
-and popup), Delete row, Search (found, cancelled with Escape, a failed one), the five sorts
-and Exit, and they meet the error box."""
+and popup), Delete row, Search (found, cancelled with Escape, a failed one), the five sorts,
+Exit, Export to CSV and Print, and they meet the error box."""
+
+import os
+import subprocess
 
 from desktop import StepFailed, wait_until
 from records import data_file
@@ -206,7 +209,78 @@ def records_by_mouse_and_keys(session):
         session.expect_ended()
 
 
+def csv_file(rows):
+    """The bytes "Экспорт в CSV..." writes for the header and `rows`, none needing quotes."""
+    header = ("Тип", "Наименование", "Фирма изготовитель", "Цена, руб", "Количество")
+    lines = [header] + [tuple(str(cell) for cell in row) for row in rows]
+    return b"\xef\xbb\xbf" + "".join(";".join(line) + "\r\n" for line in lines).encode("utf-8")
+
+
+def pdf_pages(path):
+    """The text of each page of a PDF file, by pdftotext."""
+    text = subprocess.run(["pdftotext", "-enc", "UTF-8", path, "-"], check=True,
+                          capture_output=True, text=True).stdout
+    return [page for page in text.split("\f") if page.strip()]
+
+
+def export_and_print(session):
+    """The two ways out of the program with the keyboard: the export through F10 and the
+    menu, a short list's print preview by Ctrl+P, and a long list printed through the real
+    print dialog to its PDF file."""
+    desktop = session.desktop
+    write(session, "shop.dat", SHOP)
+    with session.step("Ctrl+O opens the shop's file"):
+        desktop.key("ctrl+o")
+        session.choose_file("Открыть", "shop.dat")
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("F10, Главное, Экспорт в CSV...: a name without suffix gets .csv"):
+        desktop.key("F10", "Down", "Down", "Down", "Down", "Return")
+        session.choose_file("Экспорт в CSV", "shop")
+        session.expect_file("shop.csv", csv_file(SHOP))
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("Ctrl+P shows the preview; Escape closes it and nothing is printed"):
+        desktop.key("ctrl+p")
+        preview = wait_until("the print preview",
+                             lambda: next(iter(set(session.windows()) - {session.main}), None))
+        wait_until("the preview to have the keyboard",
+                   lambda: desktop.focused_window() == preview)
+        desktop.key("Escape")
+        session.expect_alone(session.file_title("shop.dat"))
+
+    # Past the preview's limit the print dialog comes at once; where no printer is set up it
+    # prints to a PDF file named after the document, in the working or the home folder.
+    rows = [("сотовый", "Ряд %05d" % n, "Телта", n, n % 50) for n in range(1, 3002)]
+    write(session, "long.dat", rows)
+
+    def printed():
+        """The pages of the PDF file once it is whole (pdftotext fails on a part)."""
+        for folder in (session.folder, session.work):
+            try:
+                return pdf_pages(os.path.join(folder, "Кловерин.pdf"))
+            except (OSError, subprocess.CalledProcessError):
+                continue
+        return None
+
+    with session.step("a long list: Ctrl+P, Return in the print dialog prints every page"):
+        desktop.key("ctrl+o")
+        session.choose_file("Открыть", "long.dat")
+        session.expect_alone(session.file_title("long.dat"))
+        desktop.key("ctrl+p")
+        dialog = session.wait_window("Печать")
+        wait_until("the print dialog to have the keyboard",
+                   lambda: desktop.focused_window() == dialog)
+        desktop.key("Return")
+        pages = wait_until("the printed PDF file", printed)
+        session.expect_alone(session.file_title("long.dat"))
+        count = len(pages)
+        if "Страница %d из %d" % (count, count) not in pages[-1] or "Ряд 03001" not in pages[-1]:
+            raise StepFailed("the last of %d pages lacks its number or the last row" % count)
+
+
 SCENARIOS = {
     "files_by_keyboard": files_by_keyboard,
     "records_by_mouse_and_keys": records_by_mouse_and_keys,
+    "export_and_print": export_and_print,
 }

@@ -1,6 +1,7 @@
 // Writes a picture of each window, with a few rows of stock, to the files named on the
-// command line: ui_screenshots main-window.png search-window.png. Run in the offscreen
-// platform or under a virtual X server.
+// command line, and the stock printed through "Печать..." to a PDF file when a third name is
+// given: ui_screenshots main-window.png search-window.png [printed.pdf]. Run in the offscreen
+// platform or under a virtual X server; pdftoppm turns the PDF into a picture.
 
 #include "test_support.h"
 
@@ -18,8 +19,8 @@ using namespace Qt::StringLiterals;
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ui_screenshots MAIN.png SEARCH.png\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: ui_screenshots MAIN.png SEARCH.png [PRINTED.pdf]\n");
         return 2;
     }
     // The program runs in a folder of its own; the pictures go where the caller said.
@@ -37,6 +38,15 @@ int main(int argc, char** argv)
                         });
     program.ChooseFiles({path});
     Click(program.Form1(), "Button4");
+    if (argc == 4) {
+        // The heading shows the file's name as the program holds it: here a short one.
+        program.Form1().DataFileName = u"склад.dat"_s;
+        program.PrintTo({QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath()});
+        Choose(program.Form1(), "N18");
+        if (!program.ErrorBoxes().empty()) {
+            return 1;
+        }
+    }
     program.Form1().setWindowTitle(u"Кловерин <склад.dat>"_s);
     QTest::qWait(100);
     if (!program.Form1().grab().save(mainPicture)) {

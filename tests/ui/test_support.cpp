@@ -6,12 +6,18 @@
 #include "ui/FileDialogs.h"
 #include "ui/FileSystem.h"
 #include "ui/InputBox.h"
+#include "ui/PrintDialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTest>
 
 #include <stdexcept>
@@ -43,6 +49,26 @@ Program::Program() : startFolder_(QDir::currentPath())
         files_.pop_front();
         return name;
     });
+    platform::SetPrintDialogAnswerer([this](QDialog& dialog) {
+        printDialogs_ << dialog.objectName();
+        if (pdfFiles_.empty()) {
+            throw std::runtime_error("the test has no answer left for this print dialog");
+        }
+        const std::optional<QString> pdf = pdfFiles_.front();
+        pdfFiles_.pop_front();
+        if (!pdf) {
+            return false;
+        }
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
+        QPrinter* printer = preview != nullptr ? preview->printer()
+                                               : qobject_cast<QPrintDialog*>(&dialog)->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(*pdf);
+        if (preview != nullptr) {
+            preview->findChild<QPrintPreviewWidget*>()->print();
+        }
+        return true;
+    });
     platform::SetErrorBoxWatcher([this](const QString& caption, const QString& text) {
         errors_.push_back({caption, text});
         busyUnderError_ = busyUnderError_ || QGuiApplication::overrideCursor() != nullptr;
@@ -59,6 +85,7 @@ Program::~Program()
     windows_.reset();
     platform::SetInputBoxAnswerer({});
     platform::SetFileDialogAnswerer({});
+    platform::SetPrintDialogAnswerer({});
     platform::SetErrorBoxWatcher({});
     QDir::setCurrent(startFolder_);
 }
@@ -73,8 +100,14 @@ void Program::ChooseFiles(std::vector<std::optional<QString>> names)
     files_.assign(names.begin(), names.end());
 }
 
+void Program::PrintTo(std::vector<std::optional<QString>> pdfFiles)
+{
+    pdfFiles_.assign(pdfFiles.begin(), pdfFiles.end());
+}
+
 void Program::ForgetWhatWasShown()
 {
+    printDialogs_.clear();
     asked_.clear();
     errors_.clear();
     fileDialogs_ = 0;
@@ -109,6 +142,15 @@ catalogue::RowTexts Row(const QString& kind, const QString& model, const QString
             platform::ToCp1251(price), platform::ToCp1251(quantity)};
 }
 
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
 void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& rows)
 {
     catalogue::Table table;
@@ -141,6 +183,14 @@ void OpenThroughButton(Program& program, const QString& path)
 {
     program.ChooseFiles({path});
     Click(program.Form1(), "Button4");
+}
+
+QString OpenStock(Program& program, const std::vector<catalogue::RowTexts>& rows)
+{
+    QString path = program.PathOf(u"склад.dat"_s);
+    WriteDataFile(path, rows);
+    OpenThroughButton(program, path);
+    return path;
 }
 
 QString HeaderShown(TForm1& form)

@@ -58,10 +58,15 @@ public:
     void Answer(std::vector<std::optional<QString>> answers);
     // Answers to the coming file dialogs: a name chosen, nothing for "Cancel".
     void ChooseFiles(std::vector<std::optional<QString>> names);
+    // Answers to the coming print dialogs and previews: printing to the PDF file named, or
+    // nothing for "Cancel". From a preview, its "Print" and then the print dialog.
+    void PrintTo(std::vector<std::optional<QString>> pdfFiles);
 
     const std::vector<Asked>& AskedPrompts() const { return asked_; }
     const std::vector<Shown>& ErrorBoxes() const { return errors_; }
     int FileDialogsShown() const { return fileDialogs_; }
+    // The object names of the print dialogs and previews shown, in order.
+    const QStringList& PrintDialogsShown() const { return printDialogs_; }
     // Whether the busy cursor was up when an error box came.
     bool BusyCursorUnderErrorBox() const { return busyUnderError_; }
     void ForgetWhatWasShown();
@@ -72,6 +77,8 @@ private:
     std::unique_ptr<TProgramWindows> windows_;
     std::deque<std::optional<QString>> answers_;
     std::deque<std::optional<QString>> files_;
+    std::deque<std::optional<QString>> pdfFiles_;
+    QStringList printDialogs_;
     std::vector<Asked> asked_;
     std::vector<Shown> errors_;
     int fileDialogs_ = 0;
@@ -101,6 +108,8 @@ void Type(QWidget* widget, const QString& text);
 // A catalogue row of Unicode texts, as the table holds them (Windows-1251).
 catalogue::RowTexts Row(const QString& kind, const QString& model, const QString& maker,
                         const QString& price, const QString& quantity);
+// The bytes of a file; empty when it cannot be read.
+QByteArray FileBytes(const QString& path);
 // Writes a data file holding the rows.
 void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& rows);
 
@@ -110,6 +119,9 @@ const QStringList& ThreePhonesShown();
 
 // Opens `path` as the user does: "Открыть", and the file chosen in the dialog.
 void OpenThroughButton(Program& program, const QString& path);
+// Writes the rows to "склад.dat" in the program's folder and opens it through "Открыть";
+// returns the file's path.
+QString OpenStock(Program& program, const std::vector<catalogue::RowTexts>& rows);
 
 // The grid's contents as shown: the header, then each data row, cells joined by '|'.
 QString HeaderShown(TForm1& form);

@@ -1,0 +1,71 @@
+#include "ui/CsvExport.h"
+
+#include "catalogue/safe_file_write.h"
+#include "catalogue/table.h"
+#include "ui/CodePage1251.h"
+
+#include <string_view>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view LineEnd = "\r\n";
+constexpr char Separator = ';';
+constexpr char Quote = '"';
+
+// A plain loop: find_first_of looks each byte up in the set with a library call.
+bool NeedsQuotes(std::string_view text)
+{
+    for (const char c : text) {
+        if (c == Separator || c == Quote || c == '\r' || c == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppendField(std::string_view text, std::string& csv)
+{
+    if (!NeedsQuotes(text)) {
+        AppendUtf8(text, csv);
+        return;
+    }
+    csv.push_back(Quote);
+    for (std::size_t quote; (quote = text.find(Quote)) != std::string_view::npos;) {
+        AppendUtf8(text.substr(0, quote + 1), csv);
+        csv.push_back(Quote);
+        text.remove_prefix(quote + 1);
+    }
+    AppendUtf8(text, csv);
+    csv.push_back(Quote);
+}
+
+} // namespace
+
+std::string CsvText(const catalogue::Table& table)
+{
+    std::string csv;
+    // Room for a row of Cyrillic texts of usual length; a list of longer texts grows it once
+    // or twice.
+    csv.reserve(ByteOrderMark.size() + static_cast<std::size_t>(table.RowCount()) * 112);
+    csv.append(ByteOrderMark);
+    for (int row = 0; row < table.RowCount(); ++row) {
+        const catalogue::RowTexts& texts = table.RowAt(row);
+        for (std::size_t col = 0; col < texts.size(); ++col) {
+            if (col > 0) {
+                csv.push_back(Separator);
+            }
+            AppendField(texts[col], csv);
+        }
+        csv.append(LineEnd);
+    }
+    return csv;
+}
+
+void ExportCsv(const std::filesystem::path& file, const catalogue::Table& table)
+{
+    catalogue::WriteFileSafely(file, CsvText(table));
+}
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+
+// The table as a CSV file for a spreadsheet: what spreadsheets set to Russian open without an
+// import dialog.
+
+#include <filesystem>
+#include <string>
+
+namespace catalogue {
+class Table;
+}
+
+namespace platform {
+
+// Every row of the table, the header row first, then each data row in table order: the
+// UTF-8 byte-order mark, then one line per row ended by CR LF, the five cells separated by
+// ";", each cell's text exactly as the table holds it (read as Windows-1251, written as
+// UTF-8). A cell holding ";", '"', CR or LF is put in double quotes with each inner double
+// quote doubled; every other cell is written bare. Throws std::bad_alloc when the text does
+// not fit in memory.
+std::string CsvText(const catalogue::Table& table);
+
+// Writes CsvText(table) to `file` as Save writes a data file: into a temporary file beside it,
+// flushed, then renamed over it, so a failed export leaves any former file as it was and no
+// part of the new one. Throws catalogue::Error with the messages of Save ("File access
+// denied", "Disk full", ...) and std::bad_alloc. The table is not changed.
+void ExportCsv(const std::filesystem::path& file, const catalogue::Table& table);
+
+} // namespace platform

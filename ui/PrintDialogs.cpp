@@ -1,0 +1,124 @@
+#include "ui/PrintDialogs.h"
+
+#include "catalogue/table.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/TablePrinter.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+
+#include <exception>
+#include <utility>
+
+namespace platform {
+namespace {
+
+PrintDialogAnswerer& Answerer()
+{
+    static PrintDialogAnswerer answerer;
+    return answerer;
+}
+
+bool ExecuteDialog(QDialog& dialog)
+{
+    if (Answerer()) {
+        return Answerer()(dialog);
+    }
+    const int result = dialog.exec();
+    ReturnKeyboardTo(dialog.parentWidget());
+    return result == QDialog::Accepted;
+}
+
+void PrintWithPreview(QWidget* window, QPrinter& printer, const catalogue::Table& table,
+                      const QString& fileName)
+{
+    QPrintPreviewDialog preview(&printer, window);
+    preview.setObjectName(QStringLiteral("PrintPreviewDialog"));
+    // The preview draws inside its own event loop, which cannot carry an exception: a failure
+    // is kept and thrown once the preview is closed.
+    std::exception_ptr failure;
+    // The user may change the page in the preview: the layout is measured for each drawing.
+    QObject::connect(
+        &preview, &QPrintPreviewDialog::paintRequested, &preview,
+        [&table, &fileName, &failure](QPrinter* target) {
+            try {
+                TablePrinter(table, *target, fileName, QDate::currentDate()).Print(*target);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    Execute(preview);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void PrintWithProgress(QWidget* window, QPrinter& printer, const catalogue::Table& table,
+                       const QString& fileName)
+{
+    QPrintDialog dialog(&printer, window);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (!Execute(dialog)) {
+        return;
+    }
+    const TablePrinter pages(table, printer, fileName, QDate::currentDate());
+    QProgressDialog progress(QStringLiteral("Печать..."), QStringLiteral("Отмена"), 0,
+                             pages.PageCount(), window);
+    progress.setObjectName(QStringLiteral("PrintProgress"));
+    progress.setWindowTitle(QStringLiteral("Печать"));
+    // Nothing else may run while the table is being printed from; only "Отмена" answers.
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const bool printed = pages.Print(printer, [&progress](int done, int count) {
+        progress.setMaximum(count);
+        progress.setLabelText(QStringLiteral("Страница %1 из %2").arg(done).arg(count));
+        progress.setValue(done - 1);
+        // Between pages the window repaints and "Отмена" is heard.
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    ReturnKeyboardTo(window);
+    if (!printed && printer.outputFormat() == QPrinter::PdfFormat &&
+        !printer.outputFileName().isEmpty()) {
+        QFile::remove(printer.outputFileName());
+    }
+}
+
+} // namespace
+
+void PrintTable(QWidget* window, const catalogue::Table& table, const QString& fileName)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    SetDefaultPage(printer);
+    printer.setDocName(QStringLiteral("Кловерин"));
+    if (table.RowCount() - 1 <= PreviewRowLimit) {
+        PrintWithPreview(window, printer, table, fileName);
+    } else {
+        PrintWithProgress(window, printer, table, fileName);
+    }
+}
+
+bool Execute(QPrintDialog& dialog)
+{
+    return ExecuteDialog(dialog);
+}
+
+bool Execute(QPrintPreviewDialog& dialog)
+{
+    return ExecuteDialog(dialog);
+}
+
+void SetPrintDialogAnswerer(PrintDialogAnswerer answerer)
+{
+    Answerer() = std::move(answerer);
+}
+
+} // namespace platform
