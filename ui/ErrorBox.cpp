@@ -1,6 +1,7 @@
 #include "ui/ErrorBox.h"
 
 #include "ui/CodePage1251.h"
+#include "ui/DialogSeam.h"
 #include "ui/KeyboardFocus.h"
 
 #include <QCoreApplication>
@@ -9,19 +10,8 @@
 #include <QPushButton>
 
 #include <string>
-#include <utility>
 
 namespace platform {
-namespace {
-
-ErrorBoxWatcher& Watcher()
-{
-    static ErrorBoxWatcher watcher;
-    return watcher;
-}
-
-} // namespace
-
 QString ApplicationTitle()
 {
     return ApplicationTitleOf(QCoreApplication::applicationFilePath());
@@ -52,8 +42,8 @@ void ShowErrorBox(QWidget* window, std::string_view message)
 {
     const QString caption = ApplicationTitle();
     const QString text = ErrorBoxText(message);
-    if (Watcher()) {
-        Watcher()(caption, text);
+    if (const auto& watcher = InstalledDialogAnswerers().errorBox) {
+        watcher(caption, text);
         return;
     }
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, window);
@@ -64,11 +54,6 @@ void ShowErrorBox(QWidget* window, std::string_view message)
     box.setEscapeButton(ok);
     box.exec();
     ReturnKeyboardTo(window);
-}
-
-void SetErrorBoxWatcher(ErrorBoxWatcher watcher)
-{
-    Watcher() = std::move(watcher);
 }
 
 } // namespace platform

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <string_view>
 
 class QWidget;
@@ -24,12 +23,7 @@ QString ErrorBoxText(std::string_view message);
 
 // Shows the modal error box over `window`: ErrorBoxText(message), the error icon, one "OK"
 // button and ApplicationTitle() as caption; returns when the user has closed it, with the
-// keyboard back in `window`.
+// keyboard back in `window`. A test watches it through DialogSeam.
 void ShowErrorBox(QWidget* window, std::string_view message);
-
-// Receives, in place of the box, what it would show while set (tests); an empty function
-// brings the box back.
-using ErrorBoxWatcher = std::function<void(const QString& caption, const QString& text)>;
-void SetErrorBoxWatcher(ErrorBoxWatcher watcher);
 
 } // namespace platform

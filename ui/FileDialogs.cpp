@@ -1,5 +1,6 @@
 #include "ui/FileDialogs.h"
 
+#include "ui/DialogSeam.h"
 #include "ui/KeyboardFocus.h"
 
 #include <QAbstractItemView>
@@ -9,19 +10,11 @@
 #include <QLineEdit>
 #include <QTreeView>
 
-#include <utility>
-
 namespace platform {
 namespace {
 
 constexpr int DialogWidth = 760;
 constexpr int DialogHeight = 480;
-
-FileDialogAnswerer& Answerer()
-{
-    static FileDialogAnswerer answerer;
-    return answerer;
-}
 
 QFileDialog* CreateDataFileDialog(QWidget* owner, const QString& objectName)
 {
@@ -73,8 +66,8 @@ QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName)
 
 std::optional<QString> Execute(QFileDialog& dialog)
 {
-    if (Answerer()) {
-        return Answerer()(dialog);
+    if (const auto& answerer = InstalledDialogAnswerers().fileDialog) {
+        return answerer(dialog);
     }
     // Each time ready for a new name: the former one would be typed onto.
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -97,11 +90,6 @@ std::optional<QString> Execute(QFileDialog& dialog)
         return std::nullopt;
     }
     return files.first();
-}
-
-void SetFileDialogAnswerer(FileDialogAnswerer answerer)
-{
-    Answerer() = std::move(answerer);
 }
 
 } // namespace platform

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QFileDialog;
@@ -28,12 +27,7 @@ QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName);
 
 // Shows the dialog modally with an empty name field; the chosen name as a full path, nothing
 // when cancelled. Nothing of the dialog stays on screen after, and the keyboard is back
-// with the window that owns it.
+// with the window that owns it. A test answers it through DialogSeam.
 std::optional<QString> Execute(QFileDialog& dialog);
-
-// Answers every Execute in place of the dialog while set (tests); an empty function brings
-// the dialogs back. It is handed the configured dialog, not shown.
-using FileDialogAnswerer = std::function<std::optional<QString>(QFileDialog& dialog)>;
-void SetFileDialogAnswerer(FileDialogAnswerer answerer);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "catalogue/record.h"
 #include "ui/CodePage1251.h"
+#include "ui/DialogSeam.h"
 #include "ui/KeyboardFocus.h"
 
 #include <QApplication>
@@ -9,19 +10,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 
-#include <utility>
-
 namespace platform {
 namespace {
 
 // The cursor after the last letter, so that the field need not scroll for it.
 constexpr int CursorRoom = 2;
-
-InputBoxAnswerer& Answerer()
-{
-    static InputBoxAnswerer answerer;
-    return answerer;
-}
 
 // The window the question comes from: the active one, or, while the keyboard is on its way
 // between windows (a prompt just closed, and no window manager), the program's main window.
@@ -70,14 +63,10 @@ QString AskInDialog(const QString& caption, const QString& prompt, const QString
 std::string InputBox(const QString& caption, const QString& prompt, std::string_view defaultText)
 {
     const QString shown = FromCp1251(defaultText);
+    const auto& answerer = InstalledDialogAnswerers().inputBox;
     const QString answer =
-        Answerer() ? Answerer()(caption, prompt, shown) : AskInDialog(caption, prompt, shown);
+        answerer ? answerer(caption, prompt, shown) : AskInDialog(caption, prompt, shown);
     return ToCp1251(answer);
-}
-
-void SetInputBoxAnswerer(InputBoxAnswerer answerer)
-{
-    Answerer() = std::move(answerer);
 }
 
 } // namespace platform

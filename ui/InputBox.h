@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,14 +15,8 @@ namespace platform {
 // holding `defaultText` selected, at most 255 characters, and the buttons "OK" and "Cancel".
 // Returns the edited text on "OK", `defaultText` on "Cancel" or when the dialog is closed;
 // the caller never learns which. `defaultText` and the result are Windows-1251 bytes.
+// A test answers it through DialogSeam.
 std::string InputBox(const QString& caption, const QString& prompt, std::string_view defaultText);
-
-// Answers every InputBox in place of the dialog while set (tests); an empty function brings
-// the dialog back. Receives the caption, the prompt and the default as shown (Unicode) and
-// returns the text as typed.
-using InputBoxAnswerer = std::function<QString(const QString& caption, const QString& prompt,
-                                               const QString& defaultText)>;
-void SetInputBoxAnswerer(InputBoxAnswerer answerer);
 
 // The longest answer the prompt's field takes.
 inline constexpr int InputBoxMaxLength = 255;

@@ -1,6 +1,7 @@
 #include "ui/PrintDialogs.h"
 
 #include "catalogue/table.h"
+#include "ui/DialogSeam.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/TablePrinter.h"
 
@@ -13,21 +14,14 @@
 #include <QProgressDialog>
 
 #include <exception>
-#include <utility>
 
 namespace platform {
 namespace {
 
-PrintDialogAnswerer& Answerer()
-{
-    static PrintDialogAnswerer answerer;
-    return answerer;
-}
-
 bool ExecuteDialog(QDialog& dialog)
 {
-    if (Answerer()) {
-        return Answerer()(dialog);
+    if (const auto& answerer = InstalledDialogAnswerers().printDialog) {
+        return answerer(dialog);
     }
     const int result = dialog.exec();
     ReturnKeyboardTo(dialog.parentWidget());
@@ -114,11 +108,6 @@ bool Execute(QPrintDialog& dialog)
 bool Execute(QPrintPreviewDialog& dialog)
 {
     return ExecuteDialog(dialog);
-}
-
-void SetPrintDialogAnswerer(PrintDialogAnswerer answerer)
-{
-    Answerer() = std::move(answerer);
 }
 
 } // namespace platform

@@ -5,9 +5,6 @@
 
 #include <QString>
 
-#include <functional>
-
-class QDialog;
 class QPrintDialog;
 class QPrintPreviewDialog;
 class QWidget;
@@ -31,14 +28,8 @@ inline constexpr int PreviewRowLimit = 3000;
 void PrintTable(QWidget* window, const catalogue::Table& table, const QString& fileName);
 
 // Show the dialog modally; true when the user chose to print (from the preview: and printed).
+// A test answers them through DialogSeam.
 bool Execute(QPrintDialog& dialog);
 bool Execute(QPrintPreviewDialog& dialog);
-
-// Answers every print dialog and preview in place of the dialog while set (tests); an empty
-// function brings the dialogs back. It is handed the configured dialog, not shown, and
-// returns what Execute returns; to print from a preview it prints through the preview's
-// printer itself.
-using PrintDialogAnswerer = std::function<bool(QDialog& dialog)>;
-void SetPrintDialogAnswerer(PrintDialogAnswerer answerer);
 
 } // namespace platform

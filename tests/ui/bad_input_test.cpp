@@ -289,7 +289,7 @@ void BadInputTest::bytesWithoutACharacterSurviveOpenEditAndSave()
                           u"А"_s + QChar(0) + u"\u0098||\u0098|-1|0"_s}));
 
     // The real prompt, on the first cell, accepted as it stands.
-    platform::SetInputBoxAnswerer({});
+    program.Answerers().inputBox = {};
     QString offered;
     WhenModal<QInputDialog>([&](QInputDialog* dialog) {
         offered = dialog->findChild<QLineEdit*>()->text();
@@ -475,7 +475,7 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
                          (std::uint64_t{224} << 20))) {
         return u"setrlimit failed"_s;
     }
-    platform::SetErrorBoxWatcher({}); // the real box
+    o.program.Answerers().errorBox = {}; // the real box
     WhenModal<QMessageBox>([&](QMessageBox* box) {
         report = box->windowTitle() + u"\n"_s + box->text();
         QTest::keyClick(box, Qt::Key_Return);
@@ -492,7 +492,7 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
     report += u"\n"_s + QString::number(rows) + u"\n"_s + o.program.Form1().DataFileName;
     // Still at work: a new list gives the memory back, and an entry goes in.
     QStringList later;
-    platform::SetErrorBoxWatcher([&](const QString&, const QString& text) { later << text; });
+    o.program.Answerers().errorBox = [&](const QString&, const QString& text) { later << text; };
     o.program.Answer({u"новый.dat"_s, {}, {}, {}, {}, {}});
     Click(o.program.Form1(), "Button2");
     Click(o.program.Form1(), "Button1");

@@ -80,10 +80,10 @@ void CsvExportTest::dialogIsTheCsvSaveDialog()
 {
     Program program;
     QFileDialog* shown = nullptr;
-    platform::SetFileDialogAnswerer([&shown](QFileDialog& dialog) -> std::optional<QString> {
+    program.Answerers().fileDialog = [&shown](QFileDialog& dialog) -> std::optional<QString> {
         shown = &dialog;
         return std::nullopt;
-    });
+    };
     Choose(program.Form1(), "N17");
     QVERIFY(shown != nullptr);
     QCOMPARE(shown->objectName(), u"ExportDialog1"_s);

@@ -253,7 +253,7 @@ void PlatformTest::inputBoxShowsAWholeStoredTextOfWideLetters()
 void PlatformTest::errorBoxIsTheRealModalBox()
 {
     Program program;
-    platform::SetErrorBoxWatcher({}); // the real box
+    program.Answerers().errorBox = {}; // the real box
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption, text;
     QStringList buttons;
@@ -321,7 +321,7 @@ void PlatformTest::commandGuardShowsEachError()
     }
 
     // A box that cannot be made either (no memory left for it) ends nothing but the command.
-    platform::SetErrorBoxWatcher([](const QString&, const QString&) { throw std::bad_alloc(); });
+    program.Answerers().errorBox = [](const QString&, const QString&) { throw std::bad_alloc(); };
     platform::RunCommand(&program.Form1(), [] { throw std::bad_alloc(); });
     bool ran = false;
     platform::RunCommand(&program.Form1(), [&] { ran = true; });
@@ -332,7 +332,7 @@ void PlatformTest::commandGuardShowsEachError()
 void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
 {
     Program program;
-    platform::SetFileDialogAnswerer({}); // the real dialog
+    program.Answerers().fileDialog = {}; // the real dialog
     QString folder, filter, title;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         folder = dialog->directory().absolutePath();
@@ -365,7 +365,7 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
 void PlatformTest::saveDialogReplacesAnExistingFileWithoutAQuestion()
 {
     Program program;
-    platform::SetFileDialogAnswerer({});
+    program.Answerers().fileDialog = {};
     const QString path = program.PathOf(u"old.dat"_s);
     WriteDataFile(path, {Row(u"a"_s, u"b"_s, u"c"_s, u"1"_s, u"2"_s),
                          Row(u"a"_s, u"b"_s, u"c"_s, u"1"_s, u"2"_s)});

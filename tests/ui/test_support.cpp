@@ -2,11 +2,7 @@
 
 #include "ui/CatalogueModel.h"
 #include "ui/CodePage1251.h"
-#include "ui/ErrorBox.h"
-#include "ui/FileDialogs.h"
 #include "ui/FileSystem.h"
-#include "ui/InputBox.h"
-#include "ui/PrintDialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,21 +22,37 @@ using namespace Qt::StringLiterals;
 
 namespace testing_ui {
 
-Program::Program() : startFolder_(QDir::currentPath())
+Program::Program() : startFolder_(QDir::currentPath()), dialogs_(ScriptedAnswerers())
 {
     // The dialogs start, and relative names count, from the working directory at start-up.
     QDir::setCurrent(folder_.path());
-    platform::SetInputBoxAnswerer(
-        [this](const QString& caption, const QString& prompt, const QString& defaultText) {
-            asked_.push_back({caption, prompt, defaultText});
-            if (answers_.empty()) {
-                throw std::runtime_error("the test has no answer left for this prompt");
-            }
-            const std::optional<QString> answer = answers_.front();
-            answers_.pop_front();
-            return answer.value_or(defaultText);
-        });
-    platform::SetFileDialogAnswerer([this](QFileDialog&) -> std::optional<QString> {
+    windows_ = std::make_unique<TProgramWindows>();
+    windows_->Form1.show();
+    if (!QTest::qWaitForWindowExposed(&windows_->Form1)) {
+        qFatal("the main window did not show");
+    }
+}
+
+Program::~Program()
+{
+    windows_.reset();
+    QDir::setCurrent(startFolder_);
+}
+
+platform::DialogAnswerers Program::ScriptedAnswerers()
+{
+    platform::DialogAnswerers answerers;
+    answerers.inputBox = [this](const QString& caption, const QString& prompt,
+                                const QString& defaultText) {
+        asked_.push_back({caption, prompt, defaultText});
+        if (answers_.empty()) {
+            throw std::runtime_error("the test has no answer left for this prompt");
+        }
+        const std::optional<QString> answer = answers_.front();
+        answers_.pop_front();
+        return answer.value_or(defaultText);
+    };
+    answerers.fileDialog = [this](QFileDialog&) -> std::optional<QString> {
         ++fileDialogs_;
         if (files_.empty()) {
             throw std::runtime_error("the test has no answer left for this file dialog");
@@ -48,8 +60,8 @@ Program::Program() : startFolder_(QDir::currentPath())
         std::optional<QString> name = files_.front();
         files_.pop_front();
         return name;
-    });
-    platform::SetPrintDialogAnswerer([this](QDialog& dialog) {
+    };
+    answerers.printDialog = [this](QDialog& dialog) {
         printDialogs_ << dialog.objectName();
         if (pdfFiles_.empty()) {
             throw std::runtime_error("the test has no answer left for this print dialog");
@@ -68,26 +80,12 @@ Program::Program() : startFolder_(QDir::currentPath())
             preview->findChild<QPrintPreviewWidget*>()->print();
         }
         return true;
-    });
-    platform::SetErrorBoxWatcher([this](const QString& caption, const QString& text) {
+    };
+    answerers.errorBox = [this](const QString& caption, const QString& text) {
         errors_.push_back({caption, text});
         busyUnderError_ = busyUnderError_ || QGuiApplication::overrideCursor() != nullptr;
-    });
-    windows_ = std::make_unique<TProgramWindows>();
-    windows_->Form1.show();
-    if (!QTest::qWaitForWindowExposed(&windows_->Form1)) {
-        qFatal("the main window did not show");
-    }
-}
-
-Program::~Program()
-{
-    windows_.reset();
-    platform::SetInputBoxAnswerer({});
-    platform::SetFileDialogAnswerer({});
-    platform::SetPrintDialogAnswerer({});
-    platform::SetErrorBoxWatcher({});
-    QDir::setCurrent(startFolder_);
+    };
+    return answerers;
 }
 
 void Program::Answer(std::vector<std::optional<QString>> answers)

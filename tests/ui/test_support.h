@@ -4,6 +4,7 @@
 // prompts and file dialogs, the error boxes that came up, and typing as a user types.
 
 #include "catalogue/catalogue.h"
+#include "ui/DialogSeam.h"
 #include "ui/Startup.h"
 
 #include <QString>
@@ -40,8 +41,8 @@ struct Shown
 };
 
 // The program's windows, started in a fresh empty working directory, with every prompt,
-// file dialog and error box answered or watched by the test. Everything is undone on
-// destruction.
+// file dialog, print dialog and error box answered or watched by the test through the dialog
+// seam. Everything is undone on destruction.
 class Program
 {
 public:
@@ -52,6 +53,9 @@ public:
     TForm2& Form2() { return windows_->Form2; }
     QString Folder() const { return folder_.path(); }
     QString PathOf(const QString& name) const { return folder_.filePath(name); }
+    // The answerers installed for this program: a test clears a member for the real dialog
+    // of that kind, or replaces it to answer otherwise.
+    platform::DialogAnswerers& Answerers() { return dialogs_.Answerers(); }
 
     // Answers to the coming prompts, in order: a text is typed over the default and "OK"
     // pressed; nothing stands for "Cancel". A prompt with no answer left fails the command.
@@ -72,8 +76,12 @@ public:
     void ForgetWhatWasShown();
 
 private:
+    // Answerers that give the scripted answers below and record what was shown.
+    platform::DialogAnswerers ScriptedAnswerers();
+
     QString startFolder_;
     QTemporaryDir folder_;
+    platform::DialogSeam dialogs_;
     std::unique_ptr<TProgramWindows> windows_;
     std::deque<std::optional<QString>> answers_;
     std::deque<std::optional<QString>> files_;
