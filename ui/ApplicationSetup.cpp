@@ -63,7 +63,7 @@ void PrepareApplication(QApplication& application)
     // The installed icon and desktop entry; the desktop links the windows to the entry by it.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kloverin")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kloverin"));
-    platform::LimitPaintingThreads();
+    LimitPaintingThreads();
 }
 
 } // namespace platform

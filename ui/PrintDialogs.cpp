@@ -18,7 +18,9 @@
 namespace platform {
 namespace {
 
-bool ExecuteDialog(QDialog& dialog)
+// Shows the preview or the print dialog modally; true when the user chose to print (from the
+// preview: and printed).
+bool Execute(QDialog& dialog)
 {
     if (const auto& answerer = InstalledDialogAnswerers().printDialog) {
         return answerer(dialog);
@@ -98,16 +100,6 @@ void PrintTable(QWidget* window, const catalogue::Table& table, const QString& f
     } else {
         PrintWithProgress(window, printer, table, fileName);
     }
-}
-
-bool Execute(QPrintDialog& dialog)
-{
-    return ExecuteDialog(dialog);
-}
-
-bool Execute(QPrintPreviewDialog& dialog)
-{
-    return ExecuteDialog(dialog);
 }
 
 } // namespace platform

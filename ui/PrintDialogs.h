@@ -5,8 +5,6 @@
 
 #include <QString>
 
-class QPrintDialog;
-class QPrintPreviewDialog;
 class QWidget;
 
 namespace catalogue {
@@ -24,12 +22,8 @@ inline constexpr int PreviewRowLimit = 3000;
 // the platform's print dialog; a longer table opens the print dialog, then prints page by page
 // under a progress dialog whose "Отмена" stops it (a PDF file of a stopped print is removed).
 // Cancel in a dialog prints nothing. Throws std::runtime_error when the printer cannot be
-// started. Neither the table nor `fileName` (shown in the pages' heading) changes.
+// started. Neither the table nor `fileName` (shown in the pages' heading) changes. A test
+// answers the preview and the print dialog through DialogSeam.
 void PrintTable(QWidget* window, const catalogue::Table& table, const QString& fileName);
-
-// Show the dialog modally; true when the user chose to print (from the preview: and printed).
-// A test answers them through DialogSeam.
-bool Execute(QPrintDialog& dialog);
-bool Execute(QPrintPreviewDialog& dialog);
 
 } // namespace platform
