@@ -7,8 +7,8 @@
 // $TMPDIR (or /tmp).
 
 #include "catalogue/catalogue.h"
-#include "ui/CsvExport.h"
-#include "ui/TablePrinter.h"
+#include "ui/output/CsvExport.h"
+#include "ui/output/TablePrinter.h"
 
 #include <QApplication>
 #include <QDate>

@@ -2,15 +2,14 @@
 
 // The catalogue core: the table, the phone record and its data file, the column sort and the
 // search; texts are Windows-1251 bytes in std::string throughout. Standard C++ except the file
-// layer (record_reader.cpp, safe_file_write.cpp, temporary_file.cpp, file_descriptor.h), which
-// calls POSIX and flock(), and fallocate() on Linux; the sort asks GCC and Clang for a
-// prefetch and does without it elsewhere.
+// layer in file/, which calls POSIX; the sort asks GCC and Clang for a prefetch and does
+// without it elsewhere.
 
 #include "catalogue/data_file.h"
 #include "catalogue/error.h"
+#include "catalogue/file/safe_file_write.h"
 #include "catalogue/integer_text.h"
 #include "catalogue/record.h"
-#include "catalogue/safe_file_write.h"
 #include "catalogue/same_text.h"
 #include "catalogue/search.h"
 #include "catalogue/sort.h"

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "catalogue/error.h"
+#include "catalogue/file/record_reader.h"
+#include "catalogue/file/safe_file_write.h"
 #include "catalogue/record.h"
-#include "catalogue/record_reader.h"
-#include "catalogue/safe_file_write.h"
 #include "catalogue/table.h"
 
 namespace catalogue {

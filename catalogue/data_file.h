@@ -28,7 +28,7 @@ void Load(const std::filesystem::path& file, Table& table);
 // converted first: the first bad price or quantity in row order, column 3 before 4, throws
 // "'<text>' is not a valid integer value" before anything is touched (an empty name is
 // refused with "Invalid filename" even before that). The bytes are then written with
-// WriteFileSafely (catalogue/safe_file_write.h), with its guarantees and its errors: the
+// WriteFileSafely (catalogue/file/safe_file_write.h), with its guarantees and its errors: the
 // former file is never destroyed by a failure, a killed save leaves the old or the new file.
 // The table is never changed.
 void Save(const std::filesystem::path& file, const Table& table);

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "catalogue/folder.h"
+#include "catalogue/file/folder.h"
 
 namespace catalogue {
 

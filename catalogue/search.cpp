@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "catalogue/error.h"
+#include "catalogue/file/record_reader.h"
 #include "catalogue/integer_text.h"
 #include "catalogue/record.h"
-#include "catalogue/record_reader.h"
 #include "catalogue/same_text.h"
 
 namespace catalogue {

@@ -4,7 +4,7 @@
 // the table is the grid's header, table row r + 1 is the model's row r. It holds no copy of
 // any text.
 
-#include "ui/MemoryReserve.h"
+#include "ui/platform/MemoryReserve.h"
 
 #include <QAbstractTableModel>
 

@@ -1,7 +1,7 @@
 #include "ui/CommandGuard.h"
 
 #include "catalogue/error.h"
-#include "ui/ErrorBox.h"
+#include "ui/dialogs/ErrorBox.h"
 
 #include <new>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "ui/Startup.h"
 
-#include "ui/ApplicationSetup.h"
+#include "ui/platform/ApplicationSetup.h"
 
 #include <QApplication>
 

@@ -2,18 +2,18 @@
 
 #include "ui/BusyCursor.h"
 #include "ui/CatalogueModel.h"
-#include "ui/CodePage1251.h"
 #include "ui/CommandGuard.h"
-#include "ui/CsvExport.h"
-#include "ui/DesignedControls.h"
-#include "ui/FileDialogs.h"
-#include "ui/FileSystem.h"
-#include "ui/InputBox.h"
-#include "ui/MenuKeys.h"
-#include "ui/PrintDialogs.h"
-#include "ui/StandardKeys.h"
 #include "ui/Unit2.h"
-#include "ui/WindowFonts.h"
+#include "ui/dialogs/FileDialogs.h"
+#include "ui/dialogs/InputBox.h"
+#include "ui/output/CsvExport.h"
+#include "ui/output/PrintDialogs.h"
+#include "ui/platform/CodePage1251.h"
+#include "ui/platform/DesignedControls.h"
+#include "ui/platform/FileSystem.h"
+#include "ui/platform/MenuKeys.h"
+#include "ui/platform/StandardKeys.h"
+#include "ui/platform/WindowFonts.h"
 
 #include <QApplication>
 #include <QCloseEvent>

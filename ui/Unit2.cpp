@@ -3,13 +3,13 @@
 #include "catalogue/catalogue.h"
 #include "ui/BusyCursor.h"
 #include "ui/CatalogueModel.h"
-#include "ui/CodePage1251.h"
 #include "ui/CommandGuard.h"
-#include "ui/DesignedControls.h"
-#include "ui/FileSystem.h"
-#include "ui/KeyboardFocus.h"
 #include "ui/Unit1.h"
-#include "ui/WindowFonts.h"
+#include "ui/platform/CodePage1251.h"
+#include "ui/platform/DesignedControls.h"
+#include "ui/platform/FileSystem.h"
+#include "ui/platform/KeyboardFocus.h"
+#include "ui/platform/WindowFonts.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -7,12 +7,12 @@
 #include "tests/support/memory_limit.h"
 #include "tests/support/record_bytes.h"
 
-#include "ui/ApplicationSetup.h"
 #include "ui/CatalogueModel.h"
-#include "ui/CodePage1251.h"
-#include "ui/ErrorBox.h"
-#include "ui/InputBox.h"
-#include "ui/MemoryReserve.h"
+#include "ui/dialogs/ErrorBox.h"
+#include "ui/dialogs/InputBox.h"
+#include "ui/platform/ApplicationSetup.h"
+#include "ui/platform/CodePage1251.h"
+#include "ui/platform/MemoryReserve.h"
 
 #include <QApplication>
 #include <QDir>

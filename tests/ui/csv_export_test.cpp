@@ -4,9 +4,9 @@
 #include "test_support.h"
 
 #include "ui/CatalogueModel.h"
-#include "ui/CodePage1251.h"
-#include "ui/CsvExport.h"
-#include "ui/FileDialogs.h"
+#include "ui/dialogs/FileDialogs.h"
+#include "ui/output/CsvExport.h"
+#include "ui/platform/CodePage1251.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "test_support.h"
 
 #include "ui/CatalogueModel.h"
-#include "ui/CodePage1251.h"
-#include "ui/ErrorBox.h"
-#include "ui/StandardKeys.h"
+#include "ui/dialogs/ErrorBox.h"
+#include "ui/platform/CodePage1251.h"
+#include "ui/platform/StandardKeys.h"
 
 #include <QAction>
 #include <QApplication>

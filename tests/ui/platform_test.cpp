@@ -3,13 +3,13 @@
 
 #include "test_support.h"
 
-#include "ui/ApplicationSetup.h"
-#include "ui/CodePage1251.h"
 #include "ui/CommandGuard.h"
-#include "ui/ErrorBox.h"
-#include "ui/FileDialogs.h"
-#include "ui/FileSystem.h"
-#include "ui/InputBox.h"
+#include "ui/dialogs/ErrorBox.h"
+#include "ui/dialogs/FileDialogs.h"
+#include "ui/dialogs/InputBox.h"
+#include "ui/platform/ApplicationSetup.h"
+#include "ui/platform/CodePage1251.h"
+#include "ui/platform/FileSystem.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -4,10 +4,10 @@
 #include "test_support.h"
 
 #include "ui/CatalogueModel.h"
-#include "ui/CodePage1251.h"
-#include "ui/PrintDialogs.h"
-#include "ui/StandardKeys.h"
-#include "ui/TablePrinter.h"
+#include "ui/output/PrintDialogs.h"
+#include "ui/output/TablePrinter.h"
+#include "ui/platform/CodePage1251.h"
+#include "ui/platform/StandardKeys.h"
 
 #include <QAction>
 #include <QApplication>

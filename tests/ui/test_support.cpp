@@ -1,8 +1,8 @@
 #include "test_support.h"
 
 #include "ui/CatalogueModel.h"
-#include "ui/CodePage1251.h"
-#include "ui/FileSystem.h"
+#include "ui/platform/CodePage1251.h"
+#include "ui/platform/FileSystem.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -4,8 +4,8 @@
 // prompts and file dialogs, the error boxes that came up, and typing as a user types.
 
 #include "catalogue/catalogue.h"
-#include "ui/DialogSeam.h"
 #include "ui/Startup.h"
+#include "ui/dialogs/DialogSeam.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "ui/TablePrinter.h"
+#include "ui/output/TablePrinter.h"
 
 #include "catalogue/table.h"
-#include "ui/CodePage1251.h"
+#include "ui/platform/CodePage1251.h"
 
 #include <QFontMetricsF>
 #include <QMarginsF>

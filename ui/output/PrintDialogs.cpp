@@ -1,9 +1,9 @@
-#include "ui/PrintDialogs.h"
+#include "ui/output/PrintDialogs.h"
 
 #include "catalogue/table.h"
-#include "ui/DialogSeam.h"
-#include "ui/KeyboardFocus.h"
-#include "ui/TablePrinter.h"
+#include "ui/dialogs/DialogSeam.h"
+#include "ui/output/TablePrinter.h"
+#include "ui/platform/KeyboardFocus.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "catalogue/file_descriptor.h"
+#include "catalogue/file/file_descriptor.h"
 
 namespace catalogue::detail {
 

@@ -1,4 +1,4 @@
-#include "catalogue/temporary_file.h"
+#include "catalogue/file/temporary_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "catalogue/error.h"
-#include "catalogue/folder.h"
+#include "catalogue/file/folder.h"
 
 namespace catalogue::detail {
 

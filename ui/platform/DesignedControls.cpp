@@ -1,4 +1,4 @@
-#include "ui/DesignedControls.h"
+#include "ui/platform/DesignedControls.h"
 
 #include <QKeyEvent>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "catalogue/file_descriptor.h"
+#include "catalogue/file/file_descriptor.h"
 #include "catalogue/record.h"
 
 namespace catalogue::detail {

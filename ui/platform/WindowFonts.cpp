@@ -1,4 +1,4 @@
-#include "ui/WindowFonts.h"
+#include "ui/platform/WindowFonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "ui/StandardKeys.h"
+#include "ui/platform/StandardKeys.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "ui/CodePage1251.h"
+#include "ui/platform/CodePage1251.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ui/FileSystem.h"
+#include "ui/platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>

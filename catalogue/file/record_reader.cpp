@@ -1,4 +1,4 @@
-#include "catalogue/record_reader.h"
+#include "catalogue/file/record_reader.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "catalogue/safe_file_write.h"
+#include "catalogue/file/safe_file_write.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "catalogue/error.h"
-#include "catalogue/file_descriptor.h"
-#include "catalogue/folder.h"
-#include "catalogue/temporary_file.h"
+#include "catalogue/file/file_descriptor.h"
+#include "catalogue/file/folder.h"
+#include "catalogue/file/temporary_file.h"
 
 namespace catalogue {
 

@@ -1,4 +1,4 @@
-#include "ui/MemoryReserve.h"
+#include "ui/platform/MemoryReserve.h"
 
 #include "catalogue/record.h"
 

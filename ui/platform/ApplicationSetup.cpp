@@ -1,6 +1,6 @@
-#include "ui/ApplicationSetup.h"
+#include "ui/platform/ApplicationSetup.h"
 
-#include "ui/MemoryReserve.h"
+#include "ui/platform/MemoryReserve.h"
 
 #include <QApplication>
 #include <QIcon>

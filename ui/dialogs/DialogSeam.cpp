@@ -1,4 +1,4 @@
-#include "ui/DialogSeam.h"
+#include "ui/dialogs/DialogSeam.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "ui/ErrorBox.h"
+#include "ui/dialogs/ErrorBox.h"
 
-#include "ui/CodePage1251.h"
-#include "ui/DialogSeam.h"
-#include "ui/KeyboardFocus.h"
+#include "ui/dialogs/DialogSeam.h"
+#include "ui/platform/CodePage1251.h"
+#include "ui/platform/KeyboardFocus.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

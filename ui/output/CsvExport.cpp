@@ -1,8 +1,8 @@
-#include "ui/CsvExport.h"
+#include "ui/output/CsvExport.h"
 
-#include "catalogue/safe_file_write.h"
+#include "catalogue/file/safe_file_write.h"
 #include "catalogue/table.h"
-#include "ui/CodePage1251.h"
+#include "ui/platform/CodePage1251.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "ui/KeyboardFocus.h"
+#include "ui/platform/KeyboardFocus.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "ui/MenuKeys.h"
+#include "ui/platform/MenuKeys.h"
 
 #include <QAction>
 #include <QKeySequence>

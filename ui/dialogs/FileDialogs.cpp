@@ -1,7 +1,7 @@
-#include "ui/FileDialogs.h"
+#include "ui/dialogs/FileDialogs.h"
 
-#include "ui/DialogSeam.h"
-#include "ui/KeyboardFocus.h"
+#include "ui/dialogs/DialogSeam.h"
+#include "ui/platform/KeyboardFocus.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

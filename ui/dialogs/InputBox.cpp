@@ -1,9 +1,9 @@
-#include "ui/InputBox.h"
+#include "ui/dialogs/InputBox.h"
 
 #include "catalogue/record.h"
-#include "ui/CodePage1251.h"
-#include "ui/DialogSeam.h"
-#include "ui/KeyboardFocus.h"
+#include "ui/dialogs/DialogSeam.h"
+#include "ui/platform/CodePage1251.h"
+#include "ui/platform/KeyboardFocus.h"
 
 #include <QApplication>
 #include <QInputDialog>
