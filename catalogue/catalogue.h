@@ -9,6 +9,7 @@
 #include "catalogue/error.h"
 #include "catalogue/file/safe_file_write.h"
 #include "catalogue/integer_text.h"
+#include "catalogue/progress.h"
 #include "catalogue/record.h"
 #include "catalogue/same_text.h"
 #include "catalogue/search.h"
