@@ -1,23 +1,14 @@
-// "Печать...": the pages as printed to a PDF file (read back with pdftotext), the preview for
-// a short list, the print dialog and its progress for a long one.
+// The printed pages, as printed to a PDF file and read back with pdftotext: heading,
+// captions, whole rows, page numbers and a chosen range. The print command through the main
+// window is in output_commands_test.cpp.
 
-#include "test_support.h"
+#include "pdf_pages.h"
+#include "platform_support.h"
 
-#include "ui/CatalogueModel.h"
-#include "ui/output/PrintDialogs.h"
 #include "ui/output/TablePrinter.h"
-#include "ui/platform/CodePage1251.h"
-#include "ui/platform/StandardKeys.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QDate>
-#include <QFile>
 #include <QPrinter>
-#include <QProcess>
-#include <QProgressDialog>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <utility>
@@ -31,85 +22,6 @@ namespace {
 const QStringList Captions = {u"Тип"_s, u"Наименование"_s, u"Фирма изготовитель"_s, u"Цена, руб"_s,
                               u"Количество"_s};
 
-QString Run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qFatal("%s did not run: is poppler-utils installed?", qPrintable(program));
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The text of each page of the PDF file.
-QStringList PdfPages(const QString& pdf)
-{
-    QStringList pages = Run(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s}).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
-        pages.removeLast();
-    }
-    return pages;
-}
-
-// Whether every page of the PDF file is A4 in portrait.
-bool IsA4Portrait(const QString& pdf)
-{
-    const QString info = Run(u"pdfinfo"_s, {pdf});
-    const QRegularExpressionMatch size =
-        QRegularExpression(u"Page size: *([0-9.]+) x ([0-9.]+) pts \\(A4\\)"_s).match(info);
-    return size.hasMatch() && size.captured(1).toDouble() < size.captured(2).toDouble();
-}
-
-// A printer that prints to a PDF file of its own, on the program's page.
-struct PdfPrinter
-{
-    PdfPrinter() : printer(QPrinter::HighResolution)
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(folder.filePath(u"printed.pdf"_s));
-        platform::SetDefaultPage(printer);
-    }
-    QString Pdf() const { return printer.outputFileName(); }
-
-    QTemporaryDir folder;
-    QPrinter printer;
-};
-
-// A name that no other row's name contains.
-QString RowName(int row)
-{
-    return u"Ряд %1"_s.arg(row, 5, 10, QChar(u'0'));
-}
-
-// A table of `rows` data rows under the header, each named by RowName.
-catalogue::Table Numbered(int rows)
-{
-    catalogue::Table table;
-    table.SetRowCount(1);
-    table.PrintHeader();
-    table.Reserve(rows + 1);
-    for (int row = 1; row <= rows; ++row) {
-        table.Append(Row(u"сотовый"_s, RowName(row), u"Телта"_s, QString::number(row * 10),
-                         QString::number(-row)));
-    }
-    return table;
-}
-
-// The data rows a page holds, for the program's page.
-int RowsPerA4Page()
-{
-    PdfPrinter pdf;
-    const catalogue::Table table;
-    return platform::TablePrinter(table, pdf.printer, QString(), QDate()).RowsPerPage();
-}
-
-// Fills the main window's table with `rows` numbered rows.
-void Fill(TForm1& form, int rows)
-{
-    TCatalogueModel::Change change(form.CatalogueModel());
-    form.CatalogueTable() = Numbered(rows);
-}
-
 } // namespace
 
 class PrintTest : public QObject
@@ -121,13 +33,6 @@ private slots:
     void longTextsAreCut();
     void aChosenPageRangePrintsThosePages();
     void tableWithoutDataRowsPrintsOnePage();
-
-    void printEntryIsInTheMenuWithItsKey();
-    void shortListIsPreviewedAndPrinted();
-    void cancelledPreviewPrintsNothing();
-    void failedPrintShowsTheErrorBox();
-    void longListIsPrintedUnderAProgressDialog();
-    void longPrintCanBeCancelled();
 };
 
 void PrintTest::everyPageCarriesHeadingCaptionsRowsAndItsNumber()
@@ -232,114 +137,6 @@ void PrintTest::tableWithoutDataRowsPrintsOnePage()
     QVERIFY(pages[0].contains(u"Количество"_s));
     // No file yet: a dash stands for its name.
     QVERIFY(pages[0].contains(u"—"_s));
-}
-
-void PrintTest::printEntryIsInTheMenuWithItsKey()
-{
-    Program program;
-    TForm1& form = program.Form1();
-    QStringList entries;
-    for (QAction* action : Control<QWidget>(form, "N1")->actions()) {
-        entries << (action->isSeparator() ? u"-"_s : action->objectName() + u' ' + action->text());
-    }
-    QCOMPARE(entries, (QStringList{u"N3 Создать"_s, u"N4 Открыть"_s, u"N5 Сохранить"_s,
-                                   u"N13 Сохранить как..."_s, u"-"_s, u"N17 Экспорт в CSV..."_s,
-                                   u"N18 Печать..."_s, u"-"_s, u"N6 Выход"_s}));
-    auto* print = Control<QAction>(form, "N18");
-    QCOMPARE(print->shortcuts(), platform::StandardKeys(QKeySequence::Print));
-    QVERIFY(print->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_P)));
-
-    // Ctrl+P in the window opens the preview.
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    program.PrintTo({std::nullopt});
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
-    QCOMPARE(program.PrintDialogsShown(), QStringList{u"PrintPreviewDialog"_s});
-}
-
-void PrintTest::shortListIsPreviewedAndPrinted()
-{
-    Program program;
-    TForm1& form = program.Form1();
-    const QString data = OpenStock(program, ThreePhones());
-    const QString title = form.windowTitle();
-    const QString pdf = program.PathOf(u"склад.pdf"_s);
-    program.PrintTo({pdf});
-    Choose(form, "N18");
-    QVERIFY(program.ErrorBoxes().empty());
-    QCOMPARE(program.PrintDialogsShown(), QStringList{u"PrintPreviewDialog"_s});
-
-    QVERIFY(IsA4Portrait(pdf));
-    const QStringList pages = PdfPages(pdf);
-    QCOMPARE(pages.size(), 1);
-    for (const QString& expected :
-         QStringList{u"Кловерин"_s, u"Страница 1 из 1"_s, u"Русь-2"_s, u"Panasonic KX"_s,
-                     u"радиотелефон"_s, QDate::currentDate().toString(u"dd.MM.yyyy"_s)}) {
-        QVERIFY2(pages[0].contains(expected), qPrintable(expected));
-    }
-    // The heading names the current file (pdftotext may break a long path, so its name).
-    QVERIFY(pages[0].contains(u"склад.dat"_s));
-    QCOMPARE(form.windowTitle(), title);
-    QCOMPARE(form.DataFileName, data);
-    QCOMPARE(RowsShown(form), ThreePhonesShown());
-}
-
-void PrintTest::cancelledPreviewPrintsNothing()
-{
-    Program program;
-    program.PrintTo({std::nullopt});
-    Choose(program.Form1(), "N18");
-    QCOMPARE(program.PrintDialogsShown().size(), 1);
-    QVERIFY(program.ErrorBoxes().empty());
-    QVERIFY(QDir(program.Folder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-}
-
-void PrintTest::failedPrintShowsTheErrorBox()
-{
-    Program program;
-    program.PrintTo({program.PathOf(u"missing/stock.pdf"_s)});
-    Choose(program.Form1(), "N18");
-    QCOMPARE(program.ErrorBoxes().size(), std::size_t{1});
-    QCOMPARE(program.ErrorBoxes()[0].text, u"Printing could not start."_s);
-    QCOMPARE(program.Form1().windowTitle(), u"Кловерин"_s);
-}
-
-void PrintTest::longListIsPrintedUnderAProgressDialog()
-{
-    Program program;
-    TForm1& form = program.Form1();
-    const int rows = platform::PreviewRowLimit + 1;
-    Fill(form, rows);
-    const QString pdf = program.PathOf(u"long.pdf"_s);
-    program.PrintTo({pdf});
-    QString progressShown;
-    WhenModal<QProgressDialog>(
-        [&progressShown](QProgressDialog* progress) { progressShown = progress->windowTitle(); });
-    Choose(form, "N18");
-    QVERIFY(program.ErrorBoxes().empty());
-    QCOMPARE(program.PrintDialogsShown(), QStringList{u"PrintDialog"_s});
-    QCOMPARE(progressShown, u"Печать"_s);
-
-    const int perPage = RowsPerA4Page();
-    const int pageCount = (rows + perPage - 1) / perPage;
-    const QStringList pages = PdfPages(pdf);
-    QCOMPARE(pages.size(), pageCount);
-    QVERIFY(pages.last().contains(RowName(rows)));
-    QVERIFY(pages.last().contains(u"Страница %1 из %1"_s.arg(pageCount)));
-    QCOMPARE(form.CatalogueTable().RowCount(), rows + 1);
-}
-
-void PrintTest::longPrintCanBeCancelled()
-{
-    Program program;
-    Fill(program.Form1(), platform::PreviewRowLimit * 3);
-    const QString pdf = program.PathOf(u"cancelled.pdf"_s);
-    program.PrintTo({pdf});
-    WhenModal<QProgressDialog>([](QProgressDialog* progress) { progress->cancel(); });
-    Choose(program.Form1(), "N18");
-    QVERIFY(program.ErrorBoxes().empty());
-    QVERIFY(!QFile::exists(pdf));
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 QTEST_MAIN(PrintTest)

@@ -1,31 +1,15 @@
 #include "test_support.h"
 
 #include "ui/CatalogueModel.h"
-#include "ui/platform/CodePage1251.h"
-#include "ui/platform/FileSystem.h"
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QKeyEvent>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QTest>
-
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace testing_ui {
 
-Program::Program() : startFolder_(QDir::currentPath()), dialogs_(ScriptedAnswerers())
+Program::Program()
 {
-    // The dialogs start, and relative names count, from the working directory at start-up.
-    QDir::setCurrent(folder_.path());
     windows_ = std::make_unique<TProgramWindows>();
     windows_->Form1.show();
     if (!QTest::qWaitForWindowExposed(&windows_->Form1)) {
@@ -35,146 +19,8 @@ Program::Program() : startFolder_(QDir::currentPath()), dialogs_(ScriptedAnswere
 
 Program::~Program()
 {
+    // The windows go before the working directory and the dialogs are given back.
     windows_.reset();
-    QDir::setCurrent(startFolder_);
-}
-
-platform::DialogAnswerers Program::ScriptedAnswerers()
-{
-    platform::DialogAnswerers answerers;
-    answerers.inputBox = [this](const QString& caption, const QString& prompt,
-                                const QString& defaultText) {
-        asked_.push_back({caption, prompt, defaultText});
-        if (answers_.empty()) {
-            throw std::runtime_error("the test has no answer left for this prompt");
-        }
-        const std::optional<QString> answer = answers_.front();
-        answers_.pop_front();
-        return answer.value_or(defaultText);
-    };
-    answerers.fileDialog = [this](QFileDialog&) -> std::optional<QString> {
-        ++fileDialogs_;
-        if (files_.empty()) {
-            throw std::runtime_error("the test has no answer left for this file dialog");
-        }
-        std::optional<QString> name = files_.front();
-        files_.pop_front();
-        return name;
-    };
-    answerers.printDialog = [this](QDialog& dialog) {
-        printDialogs_ << dialog.objectName();
-        if (pdfFiles_.empty()) {
-            throw std::runtime_error("the test has no answer left for this print dialog");
-        }
-        const std::optional<QString> pdf = pdfFiles_.front();
-        pdfFiles_.pop_front();
-        if (!pdf) {
-            return false;
-        }
-        auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
-        QPrinter* printer = preview != nullptr ? preview->printer()
-                                               : qobject_cast<QPrintDialog*>(&dialog)->printer();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(*pdf);
-        if (preview != nullptr) {
-            preview->findChild<QPrintPreviewWidget*>()->print();
-        }
-        return true;
-    };
-    answerers.errorBox = [this](const QString& caption, const QString& text) {
-        errors_.push_back({caption, text});
-        busyUnderError_ = busyUnderError_ || QGuiApplication::overrideCursor() != nullptr;
-    };
-    return answerers;
-}
-
-void Program::Answer(std::vector<std::optional<QString>> answers)
-{
-    answers_.assign(answers.begin(), answers.end());
-}
-
-void Program::ChooseFiles(std::vector<std::optional<QString>> names)
-{
-    files_.assign(names.begin(), names.end());
-}
-
-void Program::PrintTo(std::vector<std::optional<QString>> pdfFiles)
-{
-    pdfFiles_.assign(pdfFiles.begin(), pdfFiles.end());
-}
-
-void Program::ForgetWhatWasShown()
-{
-    printDialogs_.clear();
-    asked_.clear();
-    errors_.clear();
-    fileDialogs_ = 0;
-    busyUnderError_ = false;
-}
-
-void Click(QWidget& window, const char* button)
-{
-    auto* control = Control<QAbstractButton>(window, button);
-    QTest::mouseClick(control, Qt::LeftButton);
-}
-
-void Choose(QWidget& window, const char* entry)
-{
-    Control<QAction>(window, entry)->trigger();
-}
-
-void Type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-catalogue::RowTexts Row(const QString& kind, const QString& model, const QString& maker,
-                        const QString& price, const QString& quantity)
-{
-    return {platform::ToCp1251(kind), platform::ToCp1251(model), platform::ToCp1251(maker),
-            platform::ToCp1251(price), platform::ToCp1251(quantity)};
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll();
-}
-
-void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& rows)
-{
-    catalogue::Table table;
-    table.SetRowCount(1);
-    for (const auto& row : rows) {
-        table.Append(row);
-    }
-    catalogue::Save(platform::FilePath(path), table);
-}
-
-const std::vector<catalogue::RowTexts>& ThreePhones()
-{
-    static const std::vector<catalogue::RowTexts> rows = {
-        Row(u"сотовый"_s, u"Nokia 3310"_s, u"Nokia"_s, u"1500"_s, u"3"_s),
-        Row(u"кнопочный"_s, u"Русь-2"_s, u"Телта"_s, u"700"_s, u"12"_s),
-        Row(u"радиотелефон"_s, u"Panasonic KX"_s, u"Panasonic"_s, u"90"_s, u"1"_s),
-    };
-    return rows;
-}
-
-const QStringList& ThreePhonesShown()
-{
-    static const QStringList shown = {u"сотовый|Nokia 3310|Nokia|1500|3"_s,
-                                      u"кнопочный|Русь-2|Телта|700|12"_s,
-                                      u"радиотелефон|Panasonic KX|Panasonic|90|1"_s};
-    return shown;
 }
 
 void OpenThroughButton(Program& program, const QString& path)
@@ -213,20 +59,6 @@ QStringList RowsShown(TForm1& form)
         rows << cells.join(u'|');
     }
     return rows;
-}
-
-void WhenModalWidget(const std::function<bool(QWidget*)>& answer)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->isVisible() && answer(modal)) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
 }
 
 } // namespace testing_ui

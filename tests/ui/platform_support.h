@@ -1,0 +1,141 @@
+#pragma once
+
+// What every window test shares, the window-free ones too (they link kloverin_platform only):
+// scripted answers to the prompts, file dialogs and print dialogs, the error boxes that came
+// up, the controls found by name, typing as a user types, and the rows and files of a stock.
+
+#include "catalogue/catalogue.h"
+#include "ui/dialogs/DialogSeam.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_ui {
+
+// One question the program asked through the prompt.
+struct Asked
+{
+    QString caption;
+    QString prompt;
+    QString defaultText;
+};
+
+// One error box the program showed.
+struct Shown
+{
+    QString caption;
+    QString text;
+};
+
+// A fresh empty working directory, with every prompt, file dialog, print dialog and error
+// box answered or watched by the test through the dialog seam. Everything is undone on
+// destruction.
+class ScriptedDialogs
+{
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs();
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+    QString Folder() const { return folder_.path(); }
+    QString PathOf(const QString& name) const { return folder_.filePath(name); }
+    // The answerers installed: a test clears a member for the real dialog of that kind, or
+    // replaces it to answer otherwise.
+    platform::DialogAnswerers& Answerers() { return dialogs_.Answerers(); }
+
+    // Answers to the coming prompts, in order: a text is typed over the default and "OK"
+    // pressed; nothing stands for "Cancel". A prompt with no answer left fails the command.
+    void Answer(std::vector<std::optional<QString>> answers);
+    // Answers to the coming file dialogs: a name chosen, nothing for "Cancel".
+    void ChooseFiles(std::vector<std::optional<QString>> names);
+    // Answers to the coming print dialogs and previews: printing to the PDF file named, or
+    // nothing for "Cancel". From a preview, its "Print" and then the print dialog.
+    void PrintTo(std::vector<std::optional<QString>> pdfFiles);
+
+    const std::vector<Asked>& AskedPrompts() const { return asked_; }
+    const std::vector<Shown>& ErrorBoxes() const { return errors_; }
+    int FileDialogsShown() const { return fileDialogs_; }
+    // The object names of the print dialogs and previews shown, in order.
+    const QStringList& PrintDialogsShown() const { return printDialogs_; }
+    // Whether the busy cursor was up when an error box came.
+    bool BusyCursorUnderErrorBox() const { return busyUnderError_; }
+    void ForgetWhatWasShown();
+
+private:
+    // Answerers that give the scripted answers below and record what was shown.
+    platform::DialogAnswerers ScriptedAnswerers();
+
+    QString startFolder_;
+    QTemporaryDir folder_;
+    platform::DialogSeam dialogs_;
+    std::deque<std::optional<QString>> answers_;
+    std::deque<std::optional<QString>> files_;
+    std::deque<std::optional<QString>> pdfFiles_;
+    QStringList printDialogs_;
+    std::vector<Asked> asked_;
+    std::vector<Shown> errors_;
+    int fileDialogs_ = 0;
+    bool busyUnderError_ = false;
+};
+
+// A control of a window, found by its name; fails the test when missing.
+template <class T>
+T* Control(QWidget& window, const std::string& name)
+{
+    T* control = window.findChild<T*>(QString::fromStdString(name));
+    if (control == nullptr) {
+        qFatal("no control %s", name.c_str());
+    }
+    return control;
+}
+
+// Clicks a button with the mouse, as a user does.
+void Click(QWidget& window, const char* button);
+// Chooses a menu entry.
+void Choose(QWidget& window, const char* entry);
+
+// Types text into the focused control of `widget` character by character, as key events
+// carrying their text (Cyrillic included).
+void Type(QWidget* widget, const QString& text);
+
+// A catalogue row of Unicode texts, as the table holds them (Windows-1251).
+catalogue::RowTexts Row(const QString& kind, const QString& model, const QString& maker,
+                        const QString& price, const QString& quantity);
+// The bytes of a file; empty when it cannot be read.
+QByteArray FileBytes(const QString& path);
+// Writes a data file holding the rows.
+void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& rows);
+
+// A small stock of three phones, and how the grid shows it.
+const std::vector<catalogue::RowTexts>& ThreePhones();
+const QStringList& ThreePhonesShown();
+
+// Runs `answer` on the next modal dialog of type T once it is up (polling the event loop),
+// for the tests that answer the real dialogs.
+template <class T>
+void WhenModal(std::function<void(T*)> answer);
+void WhenModalWidget(const std::function<bool(QWidget*)>& answer);
+
+template <class T>
+void WhenModal(std::function<void(T*)> answer)
+{
+    WhenModalWidget([answer](QWidget* modal) {
+        if (T* dialog = qobject_cast<T*>(modal)) {
+            answer(dialog);
+            return true;
+        }
+        return false;
+    });
+}
+
+} // namespace testing_ui
