@@ -4,9 +4,11 @@
 
 #include <QApplication>
 
-TProgramWindows::TProgramWindows() : Form2(Form1)
+TProgramWindows::TProgramWindows()
 {
     Form1.Form2 = &Form2;
+    QObject::connect(&Form2, &TForm2::SearchRequested, &Form1, &TForm1::Form2SearchRequested);
+    QObject::connect(&Form2, &TForm2::Hidden, &Form1, &TForm1::Form2Hidden);
 }
 
 int RunProgram(int& argc, char** argv)

@@ -11,6 +11,7 @@
 #include "ui/platform/CodePage1251.h"
 #include "ui/platform/DesignedControls.h"
 #include "ui/platform/FileSystem.h"
+#include "ui/platform/KeyboardFocus.h"
 #include "ui/platform/MenuKeys.h"
 #include "ui/platform/StandardKeys.h"
 #include "ui/platform/WindowFonts.h"
@@ -331,6 +332,14 @@ void TForm1::Sort(int column)
     catalogue::Sort(table_, column);
 }
 
+void TForm1::Search(const catalogue::Criteria& criteria)
+{
+    const std::filesystem::path file = platform::FilePath(DataFileName);
+    platform::BusyCursor busy;
+    TCatalogueModel::Change change(*model_, file);
+    catalogue::Search(file, criteria, table_);
+}
+
 void TForm1::Button1Click()
 {
     RunCommand(this, [this] {
@@ -395,6 +404,22 @@ void TForm1::Button5Click()
         Form2->raise();
         Form2->activateWindow();
     });
+}
+
+void TForm1::Form2SearchRequested(const catalogue::Criteria& criteria)
+{
+    RunCommand(Form2, [this, &criteria] {
+        Search(criteria);
+        // Only a search that ended normally closes the window; after an error it stays open
+        // for the criterion to be corrected.
+        Form2->hide();
+    });
+}
+
+void TForm1::Form2Hidden()
+{
+    setEnabled(true);
+    platform::ReturnKeyboardTo(this);
 }
 
 void TForm1::StringGrid1Click()

@@ -31,7 +31,8 @@ public:
     // search window's search use it.
     QString DataFileName;
 
-    // The search window, which start-up creates after this one.
+    // The search window, which start-up creates after this one and connects to
+    // Form2SearchRequested and Form2Hidden.
     TForm2* Form2 = nullptr;
 
     // The one catalogue table, which the grid shows, and the grid's view of it.
@@ -63,11 +64,19 @@ public:
     void N16Click();         // Sort by quantity
     void N17Click();         // Export to CSV
     void N18Click();         // Print
+    // The search window's requests: a search, which hides it when it ended normally and
+    // leaves it open (this window still disabled) after an error, shown over it; and its
+    // hiding, which enables this window and gives it the keyboard back.
+    void Form2SearchRequested(const catalogue::Criteria& criteria);
+    void Form2Hidden();
 
     // The work the commands share; each throws what the catalogue throws.
     void ReadFromFile();
     void Save();
     void Sort(int column);
+    // Shows in the table the records of the current data file that meet the criteria
+    // (catalogue::Search).
+    void Search(const catalogue::Criteria& criteria);
     void PrintHeader();
 
 protected:

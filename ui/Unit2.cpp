@@ -1,14 +1,7 @@
 #include "ui/Unit2.h"
 
-#include "catalogue/catalogue.h"
-#include "ui/BusyCursor.h"
-#include "ui/CatalogueModel.h"
-#include "ui/CommandGuard.h"
-#include "ui/Unit1.h"
 #include "ui/platform/CodePage1251.h"
 #include "ui/platform/DesignedControls.h"
-#include "ui/platform/FileSystem.h"
-#include "ui/platform/KeyboardFocus.h"
 #include "ui/platform/WindowFonts.h"
 
 #include <QCheckBox>
@@ -22,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 
 namespace {
 
@@ -64,7 +56,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry)
 
 } // namespace
 
-TForm2::TForm2(TForm1& form1) : Form1(form1)
+TForm2::TForm2()
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Поиск"));
@@ -146,26 +138,16 @@ void TForm2::CheckBox5Click()
 
 void TForm2::Button1Click()
 {
-    platform::RunCommand(this, [this] {
-        const std::array<const QCheckBox*, catalogue::ColumnCount> boxes = {
-            CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
-        const std::array<const QLineEdit*, catalogue::ColumnCount> edits = {Edit1, Edit2, Edit3,
-                                                                            Edit4, Edit5};
-        catalogue::Criteria criteria;
-        for (std::size_t k = 0; k < criteria.size(); ++k) {
-            criteria[k].on = boxes[k]->isChecked();
-            criteria[k].text = platform::ToCp1251(edits[k]->text());
-        }
-        {
-            const std::filesystem::path file = platform::FilePath(Form1.DataFileName);
-            platform::BusyCursor busy;
-            TCatalogueModel::Change change(Form1.CatalogueModel(), file);
-            catalogue::Search(file, criteria, Form1.CatalogueTable());
-        }
-        // Only a search that ended normally closes the window; after an error it stays open
-        // for the criterion to be corrected.
-        hide();
-    });
+    const std::array<const QCheckBox*, catalogue::ColumnCount> boxes = {
+        CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
+    const std::array<const QLineEdit*, catalogue::ColumnCount> edits = {Edit1, Edit2, Edit3, Edit4,
+                                                                        Edit5};
+    catalogue::Criteria criteria;
+    for (std::size_t k = 0; k < criteria.size(); ++k) {
+        criteria[k].on = boxes[k]->isChecked();
+        criteria[k].text = platform::ToCp1251(edits[k]->text());
+    }
+    emit SearchRequested(criteria);
 }
 
 void TForm2::Button2Click()
@@ -173,18 +155,12 @@ void TForm2::Button2Click()
     hide();
 }
 
-void TForm2::FormHide()
-{
-    Form1.setEnabled(true);
-    platform::ReturnKeyboardTo(&Form1);
-}
-
 void TForm2::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     // Hidden by the program ("Искать", "Отмена", the close button), not minimised.
     if (!event->spontaneous()) {
-        FormHide();
+        emit Hidden();
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
-// Unit2: the search window. It collects up to five criteria, searches the main window's
-// current data file with them and writes the matches into the main window's table.
+// Unit2: the search window. It collects up to five criteria and asks for a search with them
+// (SearchRequested); whoever runs the search hides it when the search ended normally. It knows
+// no other window: start-up connects it to the main window.
+
+#include "catalogue/search.h"
 
 #include <QWidget>
 
@@ -9,7 +12,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TForm1;
 
 class TForm2 : public QWidget
 {
@@ -17,7 +19,7 @@ class TForm2 : public QWidget
 
 public:
     // Built hidden, with its own font until the main window gives it its font.
-    explicit TForm2(TForm1& form1);
+    TForm2();
     ~TForm2() override;
 
     // Edit field k takes input exactly while check box k is checked.
@@ -28,7 +30,14 @@ public:
     void CheckBox5Click();
     void Button1Click(); // Search
     void Button2Click(); // Cancel
-    void FormHide();
+
+signals:
+    // "Искать" was pressed (or Return in a field): a search of the current data file with
+    // these criteria, each criterion's text in Windows-1251. The window stays shown.
+    void SearchRequested(const catalogue::Criteria& criteria);
+    // The window was hidden by the program ("Искать", "Отмена", Escape, the close button),
+    // not minimised.
+    void Hidden();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -37,7 +46,6 @@ protected:
 private:
     void FitTextsToFont();
 
-    TForm1& Form1;
     QLabel* Label1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
     QCheckBox* CheckBox2 = nullptr;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace testing_ui;
@@ -68,6 +69,7 @@ class SearchWindowTest : public QObject
 
 private slots:
     void isLaidOutAsDesigned();
+    void aloneItAsksBySignalsAndHidesOnlyWhenTold();
     void searchDisablesTheMainWindowUntilHidden();
     void checkBoxesEnableTheirFieldsWhichKeepTheirTexts();
     void searchWithNothingCheckedShowsTheWholeFile();
@@ -140,6 +142,35 @@ void SearchWindowTest::isLaidOutAsDesigned()
         QCOMPARE(next->objectName(), QString::fromLatin1(order[i]));
         previous = next;
     }
+}
+
+// Without a main window: "Искать" asks for a search with the criteria as the table holds texts
+// (Windows-1251), switched-off ones included with their texts, and leaves the window shown;
+// only a hiding by the program reports Hidden.
+void SearchWindowTest::aloneItAsksBySignalsAndHidesOnlyWhenTold()
+{
+    TForm2 form;
+    QSignalSpy searches(&form, &TForm2::SearchRequested);
+    QSignalSpy hidings(&form, &TForm2::Hidden);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Control<QCheckBox>(form, "CheckBox2")->setChecked(true);
+    Control<QLineEdit>(form, "Edit2")->setText(u"Русь-2"_s);
+    Control<QLineEdit>(form, "Edit4")->setText(u"ц"_s);
+    Click(form, "Button1");
+    QCOMPARE(searches.size(), 1);
+    const auto criteria = searches[0][0].value<catalogue::Criteria>();
+    for (std::size_t k = 0; k < criteria.size(); ++k) {
+        QCOMPARE(criteria[k].on, k == 1);
+    }
+    QCOMPARE(criteria[1].text, platform::ToCp1251(u"Русь-2"_s));
+    QCOMPARE(criteria[3].text, platform::ToCp1251(u"ц"_s));
+    QVERIFY(form.isVisible());
+    QCOMPARE(hidings.size(), 0);
+    Click(form, "Button2");
+    QVERIFY(!form.isVisible());
+    QCOMPARE(hidings.size(), 1);
+    QCOMPARE(searches.size(), 1);
 }
 
 void SearchWindowTest::searchDisablesTheMainWindowUntilHidden()
