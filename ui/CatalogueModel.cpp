@@ -49,3 +49,62 @@ Qt::ItemFlags TCatalogueModel::flags(const QModelIndex& index) const
     // Selectable but never editable in place: texts change only through the commands.
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
+
+TCatalogueModel::Reset::Reset(TCatalogueModel& model) : model_(model)
+{
+    ++model_.openBrackets_;
+    model_.beginResetModel();
+}
+
+TCatalogueModel::Reset::~Reset()
+{
+    model_.endResetModel();
+    --model_.openBrackets_;
+}
+
+TCatalogueModel::RowInsertion::RowInsertion(TCatalogueModel& model, int row)
+    : model_(model), rowsAfter_(model.rowCount() + 1)
+{
+    ++model_.openBrackets_;
+    model_.beginInsertRows({}, row - 1, row - 1);
+}
+
+TCatalogueModel::RowInsertion::~RowInsertion()
+{
+    model_.endInsertRows();
+    model_.EndRowChange(rowsAfter_);
+}
+
+TCatalogueModel::RowRemoval::RowRemoval(TCatalogueModel& model, int row)
+    : model_(model), rowsAfter_(model.rowCount() - 1)
+{
+    ++model_.openBrackets_;
+    model_.beginRemoveRows({}, row - 1, row - 1);
+}
+
+TCatalogueModel::RowRemoval::~RowRemoval()
+{
+    model_.endRemoveRows();
+    model_.EndRowChange(rowsAfter_);
+}
+
+void TCatalogueModel::EndRowChange(int rowsAfter)
+{
+    // Qt has no way to take back an announced row; a refresh shows the table as it is.
+    if (rowCount() != rowsAfter) {
+        beginResetModel();
+        endResetModel();
+    }
+    --openBrackets_;
+}
+
+void TCatalogueModel::CellChanged(int col, int row)
+{
+    const QModelIndex cell = IndexOfCell(col, row);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+void TCatalogueModel::HeaderChanged()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, catalogue::ColumnCount - 1);
+}

@@ -4,12 +4,7 @@
 // the table is the grid's header, table row r + 1 is the model's row r. It holds no copy of
 // any text.
 
-#include "ui/platform/MemoryReserve.h"
-
 #include <QAbstractTableModel>
-
-#include <filesystem>
-#include <optional>
 
 namespace catalogue {
 class Table;
@@ -39,34 +34,64 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Brackets one command's changes to the table. The views are refreshed once, when the
-    // scope ends, also when it ends by an error: what the command changed before the error
-    // is shown. Never a refresh per row, so a million rows cost one reset.
-    class Change
+    // The brackets of a command's change to the table, each opened before the table changes
+    // and closed when its scope ends, also when it ends by an error: the views then show
+    // what the command changed before the error. While one is open, Changing() is true.
+
+    // A change of the whole table (Open, Search, Create, Sort): the views are refreshed once,
+    // never once a row, so a million rows cost one reset.
+    class Reset
     {
     public:
-        explicit Change(TCatalogueModel& model) : model_(model) { model_.beginResetModel(); }
-        // For a command that fills the table from the data file `file`: holds, while the
-        // change lasts, the memory that the refresh and an error box need
-        // (platform::MemoryReserve), and gives it back just before the refresh. Throws
-        // std::bad_alloc when not even that is there, before the model is touched.
-        Change(TCatalogueModel& model, const std::filesystem::path& file)
-            : model_(model), room_(std::in_place, file)
-        {
-            model_.beginResetModel();
-        }
-        ~Change()
-        {
-            room_.reset();
-            model_.endResetModel();
-        }
-        Change(const Change&) = delete;
-        Change& operator=(const Change&) = delete;
+        explicit Reset(TCatalogueModel& model);
+        ~Reset();
+        Reset(const Reset&) = delete;
+        Reset& operator=(const Reset&) = delete;
 
     private:
         TCatalogueModel& model_;
-        std::optional<platform::MemoryReserve> room_;
     };
+
+    // One row inserted that will be table row `row` (1..RowCount() before; RowCount() to
+    // append): the views learn of that row alone and keep their scroll position and
+    // selection. Should the insertion fail, leaving the table's row count as it was, the views
+    // are refreshed whole instead.
+    class RowInsertion
+    {
+    public:
+        RowInsertion(TCatalogueModel& model, int row);
+        ~RowInsertion();
+        RowInsertion(const RowInsertion&) = delete;
+        RowInsertion& operator=(const RowInsertion&) = delete;
+
+    private:
+        TCatalogueModel& model_;
+        int rowsAfter_;
+    };
+
+    // Table row `row` (a data row) removed, the later rows moving up: the views learn of that
+    // row alone. Should the removal fail, the views are refreshed whole instead.
+    class RowRemoval
+    {
+    public:
+        RowRemoval(TCatalogueModel& model, int row);
+        ~RowRemoval();
+        RowRemoval(const RowRemoval&) = delete;
+        RowRemoval& operator=(const RowRemoval&) = delete;
+
+    private:
+        TCatalogueModel& model_;
+        int rowsAfter_;
+    };
+
+    // Tells the views that the text of the table's cell (col, row), row >= 1, has changed.
+    void CellChanged(int col, int row);
+    // Tells the views that the header row's texts have changed.
+    void HeaderChanged();
+
+    // Whether a bracket is open. The views move their current cell with the rows then, which
+    // is the model's doing, not the user's.
+    bool Changing() const { return openBrackets_ > 0; }
 
     // The model's index of the table's cell (col, row), row >= 1.
     QModelIndex IndexOfCell(int col, int row) const { return index(row - 1, col); }
@@ -74,5 +99,10 @@ public:
     static int TableRow(const QModelIndex& index) { return index.row() + 1; }
 
 private:
+    // Ends a bracket of one row: refreshes the views whole when the table does not hold the
+    // rows announced.
+    void EndRowChange(int rowsAfter);
+
     catalogue::Table& table_;
+    int openBrackets_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "ui/platform/DesignedControls.h"
 #include "ui/platform/FileSystem.h"
 #include "ui/platform/KeyboardFocus.h"
+#include "ui/platform/MemoryReserve.h"
 #include "ui/platform/MenuKeys.h"
 #include "ui/platform/StandardKeys.h"
 #include "ui/platform/WindowFonts.h"
@@ -47,6 +48,27 @@ constexpr int ClientWidth = 700;
 constexpr int ClientHeight = 406;
 constexpr int RowHeight = 24;
 constexpr int ColumnWidths[catalogue::ColumnCount] = {141, 175, 188, 78, 84};
+
+// What a command that fills the table from a data file holds while it reads: the whole table
+// changes, and the memory that the refresh and an error box need is set aside
+// (platform::MemoryReserve) before the table is touched and given back just before the
+// refresh, also when the reading fails. Throws std::bad_alloc when not even that is there,
+// before the model is touched.
+class FileReading
+{
+public:
+    FileReading(TCatalogueModel& model, const std::filesystem::path& file)
+        : room_(std::in_place, file), change_(model)
+    {}
+    // Before the members go, so that the room is back before the refresh.
+    ~FileReading() { room_.reset(); }
+    FileReading(const FileReading&) = delete;
+    FileReading& operator=(const FileReading&) = delete;
+
+private:
+    std::optional<platform::MemoryReserve> room_;
+    TCatalogueModel::Reset change_;
+};
 
 // The Add command keeps what a record can hold of each text.
 std::string First30(std::string text)
@@ -124,7 +146,11 @@ void TForm1::BuildControls()
     connect(StringGrid1, &QAbstractItemView::doubleClicked, this, &TForm1::StringGrid1Click);
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TForm1::TakeCurrentCell);
+    // After a change the grid's current cell is the table's again: the views move it with the
+    // rows, the table by its own rules.
     connect(model_, &QAbstractItemModel::modelReset, this, &TForm1::ShowCurrentCell);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TForm1::ShowCurrentCell);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &TForm1::ShowCurrentCell);
     // The right button opens the popup menu and nothing else: the presses never reach the
     // view, so the current cell stays where it was.
     StringGrid1->viewport()->installEventFilter(this);
@@ -289,15 +315,15 @@ void TForm1::ShowCurrentCell()
 
 void TForm1::TakeCurrentCell(const QModelIndex& current)
 {
-    if (current.isValid()) {
+    if (current.isValid() && !model_->Changing()) {
         table_.SetCurrent(current.column(), TCatalogueModel::TableRow(current));
     }
 }
 
 void TForm1::PrintHeader()
 {
-    TCatalogueModel::Change change(*model_);
     table_.PrintHeader();
+    model_->HeaderChanged();
 }
 
 void TForm1::ReadFromFile()
@@ -310,7 +336,7 @@ void TForm1::ReadFromFile()
     {
         const std::filesystem::path file = platform::FilePath(DataFileName);
         platform::BusyCursor busy;
-        TCatalogueModel::Change change(*model_, file);
+        FileReading reading(*model_, file);
         catalogue::Load(file, table_);
     }
     SetTitle();
@@ -328,7 +354,7 @@ void TForm1::Save()
 void TForm1::Sort(int column)
 {
     platform::BusyCursor busy;
-    TCatalogueModel::Change change(*model_);
+    TCatalogueModel::Reset change(*model_);
     catalogue::Sort(table_, column);
 }
 
@@ -336,7 +362,7 @@ void TForm1::Search(const catalogue::Criteria& criteria)
 {
     const std::filesystem::path file = platform::FilePath(DataFileName);
     platform::BusyCursor busy;
-    TCatalogueModel::Change change(*model_, file);
+    FileReading reading(*model_, file);
     catalogue::Search(file, criteria, table_);
 }
 
@@ -359,7 +385,7 @@ void TForm1::Button1Click()
             catalogue::StrToInt(InputBox(caption, QStringLiteral("Цену телефона"), "1"));
         const std::int32_t quantity = catalogue::StrToInt(
             InputBox(caption, QStringLiteral("Введите количество телефонов на складе"), "1"));
-        TCatalogueModel::Change change(*model_);
+        TCatalogueModel::RowInsertion insertion(*model_, table_.RowCount());
         table_.Append({std::move(kind), std::move(model), std::move(maker),
                        catalogue::IntToStr(price), catalogue::IntToStr(quantity)});
     });
@@ -376,7 +402,7 @@ void TForm1::Button2Click()
                                                          "newfile.dat"));
         } while (platform::FileExists(DataFileName));
         SetTitle();
-        TCatalogueModel::Change change(*model_);
+        TCatalogueModel::Reset change(*model_);
         table_.StartNewList();
     });
 }
@@ -432,8 +458,8 @@ void TForm1::StringGrid1Click()
         std::string text =
             InputBox(QStringLiteral("Изменить"), QStringLiteral("Введите новое значение"),
                      table_.Cells(table_.Col(), table_.Row()));
-        TCatalogueModel::Change change(*model_);
         table_.ChangeCell(std::move(text));
+        model_->CellChanged(table_.Col(), table_.Row());
     });
 }
 
@@ -475,7 +501,11 @@ void TForm1::N9Click()
 void TForm1::N12Click()
 {
     RunCommand(this, [this] {
-        TCatalogueModel::Change change(*model_);
+        // With the header row alone there is no row to delete.
+        if (table_.RowCount() < 2) {
+            return;
+        }
+        TCatalogueModel::RowRemoval removal(*model_, table_.Row());
         table_.DeleteRow();
     });
 }

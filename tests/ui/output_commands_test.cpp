@@ -38,7 +38,7 @@ std::vector<catalogue::RowTexts> FixtureStock()
 // Fills the main window's table with `rows` numbered rows.
 void Fill(TForm1& form, int rows)
 {
-    TCatalogueModel::Change change(form.CatalogueModel());
+    TCatalogueModel::Reset change(form.CatalogueModel());
     form.CatalogueTable() = Numbered(rows);
 }
 
@@ -157,7 +157,7 @@ void OutputCommandsTest::failedExportShowsTheErrorAndKeepsTheFormerFile()
     Program program;
     {
         // Rows that Save can write, so that only the name can fail it.
-        TCatalogueModel::Change change(program.Form1().CatalogueModel());
+        TCatalogueModel::Reset change(program.Form1().CatalogueModel());
         for (const catalogue::RowTexts& row : ThreePhones()) {
             program.Form1().CatalogueTable().Append(row);
         }

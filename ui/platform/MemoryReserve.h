@@ -10,11 +10,11 @@ namespace platform {
 
 // While a command fills the table from a data file, the memory that refreshing the grid and
 // an error box will need is set aside; it is given back just before the grid is refreshed
-// (TCatalogueModel::Change holds it, so no order of declarations can keep it past the
-// refresh). So a file that fills the memory ends, with the rows read so far, in the "Out of
-// memory" box instead of a refresh or a box that finds no memory left and brings the program
-// down. Setting it aside throws std::bad_alloc when even that much is not there, before the
-// table is touched.
+// (the command that reads holds it beside the grid's reset and gives it back first, so
+// no order of declarations can keep it past the refresh). So a file that fills the memory ends,
+// with the rows read so far, in the "Out of memory" box instead of a refresh or a box that finds no
+// memory left and brings the program down. Setting it aside throws std::bad_alloc when even that
+// much is not there, before the table is touched.
 //
 // What it holds, from a failed load of a million full records under a capped address space:
 // - the grid's refresh keeps 8 bytes for every row in a list that grows by doubling, so
