@@ -16,6 +16,7 @@
 #include "catalogue/file/file_descriptor.h"
 #include "catalogue/file/folder.h"
 #include "catalogue/file/temporary_file.h"
+#include "catalogue/progress.h"
 
 namespace catalogue {
 
@@ -24,13 +25,15 @@ namespace {
 using detail::FileDescriptor;
 using detail::TemporaryFile;
 
-constexpr std::size_t WriteChunk = std::size_t{16} << 20;
+// A stop asked for is heard, and the progress advanced, after each chunk of this size.
+constexpr std::size_t WriteChunk = std::size_t{4} << 20;
 
 // Writes `data` at `offset`. Returns 0 or the errno of the failure; a write that makes no
-// progress counts as no space.
-int WriteAllAt(int fd, std::string_view data, off_t offset)
+// progress counts as no space. Throws Cancelled before a chunk once `progress` asks to stop.
+int WriteAllAt(int fd, std::string_view data, off_t offset, const Progress* progress = nullptr)
 {
     while (!data.empty()) {
+        ThrowIfStopRequested(progress);
         const ssize_t n = ::pwrite(fd, data.data(), std::min(data.size(), WriteChunk), offset);
         if (n < 0) {
             if (errno == EINTR) {
@@ -110,13 +113,13 @@ int KeepModeAndOwner(int fd, const struct stat& former)
 
 // Writes, flushes and closes a second descriptor of the file, so that a failure reported only
 // by close() is seen before the rename while the lock, held by the first, stays.
-int WriteAndFlush(int fd, std::string_view content)
+int WriteAndFlush(int fd, std::string_view content, const Progress* progress)
 {
     FileDescriptor writer(::dup(fd));
     if (writer.Get() < 0) {
         return errno;
     }
-    int err = WriteAllAt(writer.Get(), content, 0);
+    int err = WriteAllAt(writer.Get(), content, 0, progress);
     if (err == 0 && ::fsync(writer.Get()) != 0) {
         err = errno;
     }
@@ -166,7 +169,8 @@ int GrowFirst(int fd, std::string_view content, std::size_t former)
 
 // The in-place rewrite for a folder that takes no new file. Two rewrites of one file take
 // turns through a lock on it.
-void RewriteInPlace(const std::filesystem::path& target, std::string_view content)
+void RewriteInPlace(const std::filesystem::path& target, std::string_view content,
+                    const Progress* progress)
 {
     // O_NONBLOCK keeps a FIFO put in the file's place from hanging the open; regular files
     // ignore it.
@@ -183,6 +187,8 @@ void RewriteInPlace(const std::filesystem::path& target, std::string_view conten
     if (!S_ISREG(st.st_mode)) {
         throw Error(std::string(AccessDeniedMessage));
     }
+    // Once the first former byte is overwritten, stopping would leave a mix: the last chance.
+    ThrowIfStopRequested(progress);
     const auto former = static_cast<std::size_t>(st.st_size);
     int err = GrowFirst(fd.Get(), content, former);
     if (err == 0) {
@@ -206,7 +212,8 @@ void RewriteInPlace(const std::filesystem::path& target, std::string_view conten
 // The atomic way: a temporary file beside the target, renamed over it. Returns false, having
 // removed its temporary file, where the folder takes no new file or refuses the rename for
 // permission (a sticky folder and another user's file) while the target may be written.
-bool ReplaceThroughTemporary(const Target& target, std::string_view content)
+bool ReplaceThroughTemporary(const Target& target, std::string_view content,
+                             const Progress* progress)
 {
     std::optional<TemporaryFile> temporary = TemporaryFile::Create(target.path);
     if (!temporary) {
@@ -217,7 +224,10 @@ bool ReplaceThroughTemporary(const Target& target, std::string_view content)
     }
     int err = target.former ? KeepModeAndOwner(temporary->Get(), *target.former) : 0;
     if (err == 0) {
-        err = WriteAndFlush(temporary->Get(), content);
+        err = WriteAndFlush(temporary->Get(), content, progress);
+    }
+    if (err == 0) {
+        ThrowIfStopRequested(progress);
     }
     if (err == 0 && ::rename(temporary->Path().c_str(), target.path.c_str()) != 0) {
         err = errno;
@@ -236,14 +246,15 @@ bool ReplaceThroughTemporary(const Target& target, std::string_view content)
 
 } // namespace
 
-void WriteFileSafely(const std::filesystem::path& file, std::string_view content)
+void WriteFileSafely(const std::filesystem::path& file, std::string_view content,
+                     const Progress* progress)
 {
     if (file.empty()) {
         throw Error(std::string(InvalidFilenameMessage));
     }
     const Target target = CheckTarget(file);
-    if (!ReplaceThroughTemporary(target, content)) {
-        RewriteInPlace(target.path, content);
+    if (!ReplaceThroughTemporary(target, content, progress)) {
+        RewriteInPlace(target.path, content, progress);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "catalogue/progress.h"
+
 namespace catalogue {
 
 // Replaces the whole content of `file` with `content` so that a failure, or the process being
@@ -30,6 +32,11 @@ namespace catalogue {
 // content whole. A failure of the write itself (an I/O error), or a file system that needs
 // new room to overwrite (copy-on-write, or a sparse file without fallocate), can still leave
 // that file damaged, and a process reading it meanwhile can see a mix.
-void WriteFileSafely(const std::filesystem::path& file, std::string_view content);
+// `progress`, when given, may stop the write: it is asked between chunks of a few MB and before
+// the rename (an in-place rewrite: until it begins to overwrite the former bytes). A stop then
+// throws Cancelled, leaving exactly what a failure leaves (the former file as it was, no
+// temporary file).
+void WriteFileSafely(const std::filesystem::path& file, std::string_view content,
+                     const Progress* progress = nullptr);
 
 } // namespace catalogue

@@ -391,6 +391,25 @@ TEST_F(DataFile, FileSizeLimitIsDiskFullAndKeepsTheFormerFile)
     EXPECT_EQ(Entries(), std::vector<std::string>{"limit.dat"});
 }
 
+// A write stopped through its Progress leaves what a failed one leaves: the former file, or no
+// file, and no temporary file. Several chunks long, so that the stop is heard between chunks.
+TEST_F(DataFile, StoppedWriteLeavesTheFormerFileAndNoTemporary)
+{
+    const std::string content(std::size_t{9} << 20, 'x');
+    catalogue::Progress progress;
+    progress.RequestStop();
+    WriteBytes(Path("old.csv"), "former");
+    for (const char* name : {"old.csv", "new.csv"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(catalogue::WriteFileSafely(Path(name), content, &progress),
+                     catalogue::Cancelled);
+        EXPECT_EQ(Entries(), std::vector<std::string>{"old.csv"});
+        EXPECT_EQ(ReadBytes(Path("old.csv")), "former");
+    }
+    catalogue::WriteFileSafely(Path("new.csv"), content, nullptr);
+    EXPECT_EQ(ReadBytes(Path("new.csv")), content);
+}
+
 TEST(FileErrorMessage, MapsTheSystemErrors)
 {
     const fs::path here = fs::temp_directory_path() / "x";
