@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "catalogue/progress.h"
+
 namespace catalogue {
 
 class Table;
@@ -22,7 +24,11 @@ class Table;
 //     read comes back short.
 //   memory running out (a file too large for the memory the process may use): the rows read
 //     so far stay, then "Out of memory".
-void Load(const std::filesystem::path& file, Table& table);
+// The new rows are built apart and put in place at the end (or at one of the failures above),
+// so until then the table is as it was. With `progress`, its total is the number of complete
+// records and it advances as they are read; a stop it asks for throws Cancelled within about a
+// tenth of a second and leaves the table exactly as it was before the call.
+void Load(const std::filesystem::path& file, Table& table, Progress* progress = nullptr);
 
 // Writes every data row to the file as one record each, in table order. All rows are
 // converted first: the first bad price or quantity in row order, column 3 before 4, throws
@@ -30,7 +36,9 @@ void Load(const std::filesystem::path& file, Table& table);
 // refused with "Invalid filename" even before that). The bytes are then written with
 // WriteFileSafely (catalogue/file/safe_file_write.h), with its guarantees and its errors: the
 // former file is never destroyed by a failure, a killed save leaves the old or the new file.
-// The table is never changed.
-void Save(const std::filesystem::path& file, const Table& table);
+// The table is never changed. With `progress`, its total is the number of records and it
+// advances as they are converted and written; a stop it asks for throws Cancelled and leaves
+// the former file as it was (and no temporary file).
+void Save(const std::filesystem::path& file, const Table& table, Progress* progress = nullptr);
 
 } // namespace catalogue

@@ -5,12 +5,16 @@
 #include "catalogue/error.h"
 #include "catalogue/file/record_reader.h"
 #include "catalogue/integer_text.h"
+#include "catalogue/progress_steps.h"
 #include "catalogue/record.h"
 #include "catalogue/same_text.h"
 
 namespace catalogue {
 
 namespace {
+
+// How many records go between two looks at a stop request: a few milliseconds of reading.
+constexpr std::uint64_t RecordsPerStopCheck = 65536;
 
 bool IsRegularFile(const std::filesystem::path& file)
 {
@@ -22,7 +26,8 @@ bool IsRegularFile(const std::filesystem::path& file)
 
 } // namespace
 
-void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table)
+void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table,
+            Progress* progress)
 {
     if (!IsRegularFile(file)) {
         return;
@@ -55,14 +60,38 @@ void Search(const std::filesystem::path& file, const Criteria& criteria, Table& 
         return true;
     };
 
-    int m = 1;
-    const bool whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
-        if (matches(record)) {
-            table.SetRowCount(m + 1);
-            table.SetRow(m, RecordTexts(record));
-            ++m;
+    if (progress != nullptr) {
+        progress->SetTotal(reader.CompleteRecords());
+    }
+    ThrowIfStopRequested(progress);
+    // The matches are gathered apart and put in place once, so that a stop leaves the table as
+    // it was; a failure puts in place the matches found until then.
+    Table found;
+    found.SetRowCount(1);
+    bool whole = false;
+    try {
+        int m = 1;
+        detail::ProgressSteps steps(progress, RecordsPerStopCheck);
+        whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
+            if (matches(record)) {
+                found.SetRowCount(m + 1);
+                found.SetRow(m, RecordTexts(record));
+                ++m;
+            }
+            steps.Step();
+        });
+        steps.Flush();
+    } catch (const Cancelled&) {
+        throw;
+    } catch (...) {
+        if (found.RowCount() > 1) {
+            table.TakeDataRows(std::move(found));
         }
-    });
+        throw;
+    }
+    if (found.RowCount() > 1) {
+        table.TakeDataRows(std::move(found));
+    }
     if (!whole) {
         throw Error(std::string(ReadBeyondEndMessage));
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "catalogue/progress.h"
 #include "catalogue/table.h"
 
 namespace catalogue {
@@ -26,6 +27,11 @@ using Criteria = std::array<Criterion, ColumnCount>;
 //   a numeric criterion that is not an integer, when a record first reaches it;
 //   opening or reading failing as in Load ("File access denied", "Read beyond end of file"
 //     for a short last record, ...); the rows already written stay.
-void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table);
+// The rows found are built apart and put in place at the end (or at one of the failures
+// above). With `progress`, its total is the number of complete records of the file and it
+// advances as they are read; a stop it asks for throws Cancelled within about a tenth of a
+// second and leaves the table exactly as it was before the call.
+void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table,
+            Progress* progress = nullptr);
 
 } // namespace catalogue

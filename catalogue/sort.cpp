@@ -10,6 +10,7 @@
 
 #include "catalogue/error.h"
 #include "catalogue/integer_text.h"
+#include "catalogue/progress_steps.h"
 #include "catalogue/table.h"
 
 namespace catalogue {
@@ -71,22 +72,38 @@ bool TextLess(const TextKey& a, const TextKey& b)
     return a.index < b.index;
 }
 
-void SortByText(Table& table, int column)
+// How many rows (or comparisons) go between two looks at a stop request.
+constexpr int StepsPerStopCheck = 65536;
+
+void SortByText(Table& table, int column, Progress* progress)
 {
     const int dataRows = table.RowCount() - 1;
     std::vector<TextKey> keys(static_cast<std::size_t>(dataRows));
+    detail::ProgressSteps steps(progress, StepsPerStopCheck);
     for (int i = 0; i < dataRows; ++i) {
+        steps.Step();
         const std::string& text = table.Cells(column, i + 1);
         keys[static_cast<std::size_t>(i)] = {BigEndianAt(text, 0), BigEndianAt(text, 8),
                                              text.data(), text.size(),
                                              static_cast<std::uint32_t>(i)};
     }
-    std::sort(keys.begin(), keys.end(), TextLess);
+    int comparisons = 0;
+    std::sort(keys.begin(), keys.end(), [&](const TextKey& a, const TextKey& b) {
+        if (++comparisons % StepsPerStopCheck == 0) {
+            ThrowIfStopRequested(progress);
+        }
+        return TextLess(a, b);
+    });
+    steps.Flush();
+    ThrowIfStopRequested(progress);
     std::vector<int> order(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         order[i] = static_cast<int>(keys[i].index) + 1;
     }
     table.PermuteDataRows(order);
+    if (progress != nullptr) {
+        progress->Advance(order.size());
+    }
 }
 
 // The exchange sort's first pass over the first `rows` data rows: the larger row of each
@@ -136,11 +153,13 @@ void RadixSortByHighHalf(std::vector<std::uint64_t>& keys)
     }
 }
 
-void SortByNumber(Table& table, int column)
+void SortByNumber(Table& table, int column, Progress* progress)
 {
     const int dataRows = table.RowCount() - 1;
     std::vector<std::int32_t> values(static_cast<std::size_t>(dataRows));
+    detail::ProgressSteps steps(progress, StepsPerStopCheck);
     for (int i = 0; i < dataRows; ++i) {
+        steps.Step();
         const std::string& text = table.Cells(column, i + 1);
         if (!TryStrToInt(text, values[static_cast<std::size_t>(i)])) {
             // The exchange sort's first pass converts the rows in order; it reaches this one
@@ -158,24 +177,33 @@ void SortByNumber(Table& table, int column)
         keys[i] = (static_cast<std::uint64_t>(biased) << 32) | i;
     }
     RadixSortByHighHalf(keys);
+    steps.Flush();
+    ThrowIfStopRequested(progress);
     std::vector<int> order(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         order[i] = static_cast<int>(keys[i] & 0xFFFFFFFFU) + 1;
     }
     table.PermuteDataRows(order);
+    if (progress != nullptr) {
+        progress->Advance(order.size());
+    }
 }
 
 } // namespace
 
-void Sort(Table& table, int column)
+void Sort(Table& table, int column, Progress* progress)
 {
     if (column < 0 || column >= ColumnCount || table.RowCount() < 3) {
         return;
     }
+    if (progress != nullptr) {
+        progress->SetTotal(2 * static_cast<std::uint64_t>(table.RowCount() - 1));
+    }
+    ThrowIfStopRequested(progress);
     if (column >= 3) {
-        SortByNumber(table, column);
+        SortByNumber(table, column, progress);
     } else {
-        SortByText(table, column);
+        SortByText(table, column, progress);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/progress.h"
+
 namespace catalogue {
 
 class Table;
@@ -14,6 +16,10 @@ class Table;
 // then left as an exchange sort's first pass leaves it at that point: nothing moved for f = 1,
 // else one bubble pass over rows 1..f-1 done (the largest of them, the last of equals, now in
 // row f-1) and rows f.. untouched.
-void Sort(Table& table, int column);
+//
+// With `progress`, its total is twice the number of data rows (the keys read, then the rows
+// put in order) and it advances through both; a stop it asks for throws Cancelled within
+// about a tenth of a second and leaves the order exactly as it was before the call.
+void Sort(Table& table, int column, Progress* progress = nullptr);
 
 } // namespace catalogue

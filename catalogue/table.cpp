@@ -220,4 +220,15 @@ void Table::PermuteDataRows(std::span<const int> order)
     }
 }
 
+void Table::TakeDataRows(Table&& from)
+{
+    from.rows_[0] = std::move(rows_[0]);
+    rows_.swap(from.rows_);
+    from.SetRowCount(1);
+    FixCurrentRow();
+    if (RowCount() > 1) {
+        row_ = 1;
+    }
+}
+
 } // namespace catalogue

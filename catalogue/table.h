@@ -77,6 +77,11 @@ public:
     // data row order[i] held before. `order` must be a permutation of 1..RowCount()-1
     // (std::invalid_argument otherwise; the table is then unchanged).
     void PermuteDataRows(std::span<const int> order);
+    // Replaces the data rows with those of `from` (its row 0 is ignored); the header row and
+    // the current column stay, the current row becomes 1 (0 when `from` has no data row).
+    // `from` is left with the header row alone. This is how an operation that builds its rows
+    // apart (a load, a search) puts them in place in one step at its end.
+    void TakeDataRows(Table&& from);
 
 private:
     void CheckRow(int row) const;

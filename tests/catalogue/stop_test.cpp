@@ -1,0 +1,159 @@
+// A load, search, save or sort asked to stop throws Cancelled and leaves everything as it was
+// before the call: the table's rows, header and current cell, the file's bytes, the folder.
+
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+using catalogue::Cancelled;
+using catalogue::Progress;
+using catalogue::RowTexts;
+using catalogue::Table;
+using test::DataRows;
+using test::MakeTable;
+using testsupport::ReadBytes;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough rows that an operation takes many stop checks (tens of milliseconds).
+constexpr int LargeRows = 150000;
+
+// Rows in no order of any column; the model and the price differ from row to row.
+std::vector<RowTexts> GeneratedRows(int count)
+{
+    std::vector<RowTexts> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    std::uint32_t x = 2463534242U;
+    for (int i = 0; i < count; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        rows.push_back({"Kind" + std::to_string(x % 5), "Model-" + std::to_string(x),
+                        "Maker" + std::to_string(x % 40), std::to_string(x % 100000),
+                        std::to_string(i % 500)});
+    }
+    return rows;
+}
+
+// What a stopped operation must not change.
+struct Snapshot
+{
+    std::vector<RowTexts> shownRows;
+    RowTexts shownHeader;
+    int col = 0;
+    int row = 0;
+    std::vector<RowTexts> largeRows;
+    std::string fileBytes;
+    std::vector<std::string> entries;
+
+    bool operator==(const Snapshot&) const = default;
+};
+
+class Stop : public testsupport::ScratchFolder
+{
+public:
+    void SetUp() override
+    {
+        ScratchFolder::SetUp();
+        file_ = Path("stock.dat");
+        large_ = MakeTable(GeneratedRows(LargeRows));
+        catalogue::Save(file_, large_);
+        // A different table to save over the file, so that a save that went through shows.
+        other_ = large_;
+        other_.SetCells(1, 1, "changed");
+        shown_ = MakeTable({{"a", "b", "c", "1", "2"}, {"d", "e", "f", "3", "4"}});
+        shown_.PrintHeader();
+        shown_.SetCurrent(2, 2);
+    }
+
+    Snapshot Take() const
+    {
+        return {DataRows(shown_), shown_.RowAt(0),  shown_.Col(), shown_.Row(),
+                DataRows(large_), ReadBytes(file_), Entries()};
+    }
+
+    fs::path file_;
+    Table large_; // sorted
+    Table other_; // saved over file_
+    Table shown_; // loaded into, searched into
+};
+
+struct Operation
+{
+    const char* name;
+    std::function<void(Stop&, Progress*)> run;
+};
+
+const Operation operations[] = {
+    {"Load", [](Stop& s, Progress* p) { catalogue::Load(s.file_, s.shown_, p); }},
+    {"Search",
+     [](Stop& s, Progress* p) { catalogue::Search(s.file_, catalogue::Criteria{}, s.shown_, p); }},
+    {"Save", [](Stop& s, Progress* p) { catalogue::Save(s.file_, s.other_, p); }},
+    {"SortByText", [](Stop& s, Progress* p) { catalogue::Sort(s.large_, 1, p); }},
+    {"SortByNumber", [](Stop& s, Progress* p) { catalogue::Sort(s.large_, 3, p); }},
+};
+
+} // namespace
+
+TEST_F(Stop, AskedBeforeTheCallChangesNothing)
+{
+    for (const Operation& op : operations) {
+        SCOPED_TRACE(op.name);
+        const Snapshot before = Take();
+        Progress progress;
+        progress.RequestStop();
+        EXPECT_THROW(op.run(*this, &progress), Cancelled);
+        EXPECT_TRUE(Take() == before);
+    }
+}
+
+// The stop comes from another thread once the operation has reported some progress, as from
+// the window's "Отмена". A stop that comes too late to be seen (a loaded machine) lets the
+// operation finish; then the attempt is repeated, and the result must at least be right.
+TEST_F(Stop, AskedPartWayFromAnotherThreadChangesNothing)
+{
+    for (const Operation& op : operations) {
+        SCOPED_TRACE(op.name);
+        bool stopped = false;
+        for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+            const Snapshot before = Take();
+            Progress progress;
+            {
+                const std::jthread watcher([&progress](const std::stop_token& done) {
+                    while (!done.stop_requested() && progress.Done() == 0) {
+                        std::this_thread::yield();
+                    }
+                    progress.RequestStop();
+                });
+                try {
+                    op.run(*this, &progress);
+                } catch (const Cancelled&) {
+                    stopped = true;
+                }
+            }
+            EXPECT_GT(progress.Total(), 0U);
+            EXPECT_LE(progress.Done(), progress.Total());
+            if (stopped) {
+                EXPECT_TRUE(Take() == before);
+            }
+        }
+        EXPECT_TRUE(stopped) << "the operation never saw the stop";
+    }
+}
+
+TEST_F(Stop, WithoutAStopTheProgressReachesItsTotal)
+{
+    for (const Operation& op : operations) {
+        SCOPED_TRACE(op.name);
+        Progress progress;
+        op.run(*this, &progress);
+        EXPECT_GT(progress.Total(), 0U);
+        EXPECT_EQ(progress.Done(), progress.Total());
+    }
+}
