@@ -172,7 +172,7 @@ void Sort(Table& table, int column)
     if (column < 0 || column >= ColumnCount || table.RowCount() < 3) {
         return;
     }
-    if (column >= 3) {
+    if (IsNumberColumn(column)) {
         SortByNumber(table, column);
     } else {
         SortByText(table, column);

@@ -490,12 +490,12 @@ void TForm1::N7Click()
 
 void TForm1::N8Click()
 {
-    RunCommand(this, [this] { Sort(KindColumn); });
+    RunCommand(this, [this] { Sort(catalogue::KindColumn); });
 }
 
 void TForm1::N9Click()
 {
-    RunCommand(this, [this] { Sort(ModelColumn); });
+    RunCommand(this, [this] { Sort(catalogue::ModelColumn); });
 }
 
 void TForm1::N12Click()
@@ -522,17 +522,17 @@ void TForm1::N13Click()
 
 void TForm1::N14Click()
 {
-    RunCommand(this, [this] { Sort(MakerColumn); });
+    RunCommand(this, [this] { Sort(catalogue::MakerColumn); });
 }
 
 void TForm1::N15Click()
 {
-    RunCommand(this, [this] { Sort(PriceColumn); });
+    RunCommand(this, [this] { Sort(catalogue::PriceColumn); });
 }
 
 void TForm1::N16Click()
 {
-    RunCommand(this, [this] { Sort(QuantityColumn); });
+    RunCommand(this, [this] { Sort(catalogue::QuantityColumn); });
 }
 
 void TForm1::N17Click()
