@@ -13,8 +13,8 @@ namespace catalogue {
 
 namespace {
 
-constexpr std::size_t TextOffsets[3] = {offsetof(TPhone, Kind), offsetof(TPhone, Model),
-                                        offsetof(TPhone, Maker)};
+constexpr std::size_t TextOffsets[PriceColumn] = {offsetof(TPhone, Kind), offsetof(TPhone, Model),
+                                                  offsetof(TPhone, Maker)};
 constexpr std::size_t AlignmentOffset = offsetof(TPhone, alignment);
 constexpr std::size_t PriceOffset = offsetof(TPhone, Price);
 constexpr std::size_t QuantityOffset = offsetof(TPhone, Quantity);
@@ -47,11 +47,11 @@ void PutText(char* out, std::string_view text)
 TPhone PhoneOf(const RowTexts& texts)
 {
     TPhone phone;
-    phone.Kind.Assign(texts[0]);
-    phone.Model.Assign(texts[1]);
-    phone.Maker.Assign(texts[2]);
-    phone.Price = StrToInt(texts[3]);
-    phone.Quantity = StrToInt(texts[4]);
+    phone.Kind.Assign(texts[KindColumn]);
+    phone.Model.Assign(texts[ModelColumn]);
+    phone.Maker.Assign(texts[MakerColumn]);
+    phone.Price = StrToInt(texts[PriceColumn]);
+    phone.Quantity = StrToInt(texts[QuantityColumn]);
     return phone;
 }
 
@@ -80,9 +80,9 @@ void PhoneText::Assign(std::string_view text)
 void EncodeRecord(const TPhone& phone, std::span<char, RecordSize> out)
 {
     char* p = out.data();
-    PutText(p + TextOffsets[0], phone.Kind.View());
-    PutText(p + TextOffsets[1], phone.Model.View());
-    PutText(p + TextOffsets[2], phone.Maker.View());
+    PutText(p + TextOffsets[KindColumn], phone.Kind.View());
+    PutText(p + TextOffsets[ModelColumn], phone.Model.View());
+    PutText(p + TextOffsets[MakerColumn], phone.Maker.View());
     std::memset(p + AlignmentOffset, 0, sizeof(TPhone::alignment));
     PutInt32(p + PriceOffset, phone.Price);
     PutInt32(p + QuantityOffset, phone.Quantity);
@@ -91,11 +91,11 @@ void EncodeRecord(const TPhone& phone, std::span<char, RecordSize> out)
 TPhone DecodeRecord(std::span<const char, RecordSize> in)
 {
     TPhone phone;
-    phone.Kind.Assign(StoredText(in, 0));
-    phone.Model.Assign(StoredText(in, 1));
-    phone.Maker.Assign(StoredText(in, 2));
-    phone.Price = StoredNumber(in, 3);
-    phone.Quantity = StoredNumber(in, 4);
+    phone.Kind.Assign(StoredText(in, KindColumn));
+    phone.Model.Assign(StoredText(in, ModelColumn));
+    phone.Maker.Assign(StoredText(in, MakerColumn));
+    phone.Price = StoredNumber(in, PriceColumn);
+    phone.Quantity = StoredNumber(in, QuantityColumn);
     return phone;
 }
 
@@ -109,7 +109,7 @@ std::string_view StoredText(std::span<const char, RecordSize> in, int column)
 
 std::int32_t StoredNumber(std::span<const char, RecordSize> in, int column)
 {
-    return GetInt32(in.data() + (column == 3 ? PriceOffset : QuantityOffset));
+    return GetInt32(in.data() + (column == PriceColumn ? PriceOffset : QuantityOffset));
 }
 
 void EncodeRow(const RowTexts& texts, std::span<char, RecordSize> out)
@@ -120,16 +120,6 @@ void EncodeRow(const RowTexts& texts, std::span<char, RecordSize> out)
 RowTexts RecordTexts(std::span<const char, RecordSize> in)
 {
     return TextsOf(DecodeRecord(in));
-}
-
-TPhone RowToRecord(const Table& table, int row)
-{
-    return PhoneOf(table.RowAt(row));
-}
-
-void RecordToRow(const TPhone& phone, Table& table, int row)
-{
-    table.SetRow(row, TextsOf(phone));
 }
 
 } // namespace catalogue

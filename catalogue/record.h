@@ -55,25 +55,18 @@ void EncodeRecord(const TPhone& phone, std::span<char, RecordSize> out);
 // (left zero in the result), a length byte above 30 is read as 30.
 TPhone DecodeRecord(std::span<const char, RecordSize> in);
 
-// The texts of one row as 104 bytes: EncodeRecord of the record RowToRecord makes of them,
-// with the same errors; `out` is unchanged after a throw.
+// The row codec, what a save writes and a load or a search reads, one pair for the program
+// and its tests. EncodeRow: the texts of one row as 104 bytes, the texts cut to 30
+// characters, the price and then the quantity by the integer text rule; throws Error
+// (NotAnIntegerMessage of the cell) for a bad price or quantity, and `out` is then unchanged.
 void EncodeRow(const RowTexts& texts, std::span<char, RecordSize> out);
-
-// Text field `column` (0..2) of a stored record, as many characters as its length byte counts
-// (at most 30).
-std::string_view StoredText(std::span<const char, RecordSize> in, int column);
-// Number field `column` (3 or 4) of a stored record.
-std::int32_t StoredNumber(std::span<const char, RecordSize> in, int column);
-
-// Row to record: columns 0..2 cut to 30 characters, columns 3 and 4 by the integer text rule,
-// column 3 first. Throws Error (NotAnIntegerMessage of the cell) for a bad price or quantity,
-// std::out_of_range for a row that does not exist.
-TPhone RowToRecord(const Table& table, int row);
-// Record to row: writes the row's five cells, the numbers as decimal text. The row must
-// exist (std::out_of_range otherwise).
-void RecordToRow(const TPhone& phone, Table& table, int row);
-
-// The five cell texts of a stored record: what RecordToRow writes for DecodeRecord of it.
+// RecordTexts: the five cell texts of a stored record, the numbers as decimal text.
 RowTexts RecordTexts(std::span<const char, RecordSize> in);
+
+// Text field `column` (KindColumn, ModelColumn or MakerColumn) of a stored record, as many
+// characters as its length byte counts (at most 30).
+std::string_view StoredText(std::span<const char, RecordSize> in, int column);
+// Number field `column` (PriceColumn or QuantityColumn) of a stored record.
+std::int32_t StoredNumber(std::span<const char, RecordSize> in, int column);
 
 } // namespace catalogue

@@ -43,7 +43,7 @@ void Search(const std::filesystem::path& file, const Criteria& criteria, Table& 
             if (!criterion.on) {
                 continue;
             }
-            if (c < 3) {
+            if (!IsNumberColumn(c)) {
                 if (!AnsiSameText(criterion.text, StoredText(record, c))) {
                     return false;
                 }

@@ -200,7 +200,7 @@ void Sort(Table& table, int column, Progress* progress)
         progress->SetTotal(2 * static_cast<std::uint64_t>(table.RowCount() - 1));
     }
     ThrowIfStopRequested(progress);
-    if (column >= 3) {
+    if (IsNumberColumn(column)) {
         SortByNumber(table, column, progress);
     } else {
         SortByText(table, column, progress);

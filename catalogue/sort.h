@@ -7,11 +7,11 @@ namespace catalogue {
 class Table;
 
 // Puts the data rows into ascending order of `column`, stably; the header row and the current
-// cell do not move. Columns 0..2 compare as unsigned bytes (a beginning of a text sorts before
-// the text), columns 3 and 4 by the integer text rule as signed 32-bit values. A column
-// outside 0..4 does nothing; fewer than two data rows do nothing and never throw.
+// cell do not move. Text columns compare as unsigned bytes (a beginning of a text sorts before
+// the text), number columns (IsNumberColumn) by the integer text rule as signed 32-bit values.
+// A column outside 0..4 does nothing; fewer than two data rows do nothing and never throw.
 //
-// In columns 3 and 4 a cell that is not an integer throws Error with its
+// In a number column a cell that is not an integer throws Error with its
 // NotAnIntegerMessage. It is the first such cell in row order, say in row f, and the table is
 // then left as an exchange sort's first pass leaves it at that point: nothing moved for f = 1,
 // else one bubble pass over rows 1..f-1 done (the largest of them, the last of equals, now in

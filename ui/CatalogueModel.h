@@ -10,16 +10,6 @@ namespace catalogue {
 class Table;
 }
 
-// The table's columns, in the order of the record's fields.
-enum TColumn : int
-{
-    KindColumn = 0,
-    ModelColumn = 1,
-    MakerColumn = 2,
-    PriceColumn = 3,
-    QuantityColumn = 4,
-};
-
 class TCatalogueModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -371,20 +371,20 @@ void TForm1::Button1Click()
     RunCommand(this, [this] {
         const QString caption = QStringLiteral("Добавление записи");
         std::string kind = First30(InputBox(
-            caption,
+            this, caption,
             QStringLiteral(
                 "Введите тип телефона: (кнопочный, дисковый, системный, радиотелефон, сотовый"),
             platform::ToCp1251(u"кнопочный")));
-        std::string model = First30(
-            InputBox(caption, QStringLiteral("Введите наименование телефона"), "Samsung N456"));
+        std::string model = First30(InputBox(
+            this, caption, QStringLiteral("Введите наименование телефона"), "Samsung N456"));
         std::string maker = First30(InputBox(
-            caption, QStringLiteral("Введите наименование фирмы-изготовителя"), "Samsung"));
+            this, caption, QStringLiteral("Введите наименование фирмы-изготовителя"), "Samsung"));
         // The price is converted as soon as it is given: a bad one ends the command before
         // the quantity is asked.
         const std::int32_t price =
-            catalogue::StrToInt(InputBox(caption, QStringLiteral("Цену телефона"), "1"));
+            catalogue::StrToInt(InputBox(this, caption, QStringLiteral("Цену телефона"), "1"));
         const std::int32_t quantity = catalogue::StrToInt(
-            InputBox(caption, QStringLiteral("Введите количество телефонов на складе"), "1"));
+            InputBox(this, caption, QStringLiteral("Введите количество телефонов на складе"), "1"));
         TCatalogueModel::RowInsertion insertion(*model_, table_.RowCount());
         table_.Append({std::move(kind), std::move(model), std::move(maker),
                        catalogue::IntToStr(price), catalogue::IntToStr(quantity)});
@@ -397,7 +397,7 @@ void TForm1::Button2Click()
         // "Cancel" gives the default back, so the question returns until a name is given
         // that no file has. The empty name is accepted: no file has it.
         do {
-            DataFileName = platform::FromCp1251(InputBox(QStringLiteral("Создание файла"),
+            DataFileName = platform::FromCp1251(InputBox(this, QStringLiteral("Создание файла"),
                                                          QStringLiteral("Введите имя нового файла"),
                                                          "newfile.dat"));
         } while (platform::FileExists(DataFileName));
@@ -456,7 +456,7 @@ void TForm1::StringGrid1Click()
             return;
         }
         std::string text =
-            InputBox(QStringLiteral("Изменить"), QStringLiteral("Введите новое значение"),
+            InputBox(this, QStringLiteral("Изменить"), QStringLiteral("Введите новое значение"),
                      table_.Cells(table_.Col(), table_.Row()));
         table_.ChangeCell(std::move(text));
         model_->CellChanged(table_.Col(), table_.Row());
@@ -490,12 +490,12 @@ void TForm1::N7Click()
 
 void TForm1::N8Click()
 {
-    RunCommand(this, [this] { Sort(KindColumn); });
+    RunCommand(this, [this] { Sort(catalogue::KindColumn); });
 }
 
 void TForm1::N9Click()
 {
-    RunCommand(this, [this] { Sort(ModelColumn); });
+    RunCommand(this, [this] { Sort(catalogue::ModelColumn); });
 }
 
 void TForm1::N12Click()
@@ -522,17 +522,17 @@ void TForm1::N13Click()
 
 void TForm1::N14Click()
 {
-    RunCommand(this, [this] { Sort(MakerColumn); });
+    RunCommand(this, [this] { Sort(catalogue::MakerColumn); });
 }
 
 void TForm1::N15Click()
 {
-    RunCommand(this, [this] { Sort(PriceColumn); });
+    RunCommand(this, [this] { Sort(catalogue::PriceColumn); });
 }
 
 void TForm1::N16Click()
 {
-    RunCommand(this, [this] { Sort(QuantityColumn); });
+    RunCommand(this, [this] { Sort(catalogue::QuantityColumn); });
 }
 
 void TForm1::N17Click()

@@ -2,12 +2,24 @@
 
 using catalogue::RecordSize;
 using catalogue::RowTexts;
-using catalogue::Table;
 using catalogue::TPhone;
 using test::W;
 using testsupport::RecordBytes;
 
 namespace {
+
+// EncodeRow into a record of 0x55 bytes, so that a byte it leaves shows.
+std::string EncodeRowBytes(const RowTexts& texts)
+{
+    std::string out(RecordSize, '\x55');
+    catalogue::EncodeRow(texts, std::span<char, RecordSize>(out.data(), RecordSize));
+    return out;
+}
+
+RowTexts DecodeRowBytes(const std::string& bytes)
+{
+    return catalogue::RecordTexts(std::span<const char, RecordSize>(bytes.data(), RecordSize));
+}
 
 std::string Encode(const TPhone& phone)
 {
@@ -21,42 +33,41 @@ TPhone Decode(const std::string& bytes)
     return catalogue::DecodeRecord(std::span<const char, RecordSize>(bytes.data(), RecordSize));
 }
 
-Table OneRow(const RowTexts& texts)
+TEST(Record, ARowIsWrittenAsTheExactBytesOfTheLayout)
 {
-    return test::MakeTable({texts});
-}
-
-TEST(Record, RowToRecordGivesTheExactBytesOfTheLayout)
-{
-    const Table table = OneRow({W("Сотовый"), "A-100", W("Заря"), "-1500", "$10"});
-    const TPhone phone = catalogue::RowToRecord(table, 1);
-    EXPECT_EQ(phone.Price, -1500);
-    EXPECT_EQ(phone.Quantity, 16);
-    EXPECT_EQ(Encode(phone), RecordBytes(W("Сотовый"), "A-100", W("Заря"), -1500, 16));
+    EXPECT_EQ(EncodeRowBytes({W("Сотовый"), "A-100", W("Заря"), "-1500", "$10"}),
+              RecordBytes(W("Сотовый"), "A-100", W("Заря"), -1500, 16));
 }
 
 TEST(Record, TextsAreCutToThirtyCharacters)
 {
     const std::string thirty(30, 'a');
     const std::string fortyFive = std::string(30, 'b') + std::string(15, 'c');
-    const Table table = OneRow({thirty, fortyFive, "", "0", "0"});
-    const std::string bytes = Encode(catalogue::RowToRecord(table, 1));
+    const std::string bytes = EncodeRowBytes({thirty, fortyFive, "", "0", "0"});
     EXPECT_EQ(bytes, RecordBytes(thirty, std::string(30, 'b'), "", 0, 0));
     EXPECT_EQ(bytes[0], 30);
     EXPECT_EQ(bytes[31], 30);
     EXPECT_EQ(bytes[62], 0);
 }
 
-TEST(Record, PriceIsConvertedBeforeQuantity)
+// The price is converted before the quantity, and a row that fails writes nothing.
+TEST(Record, PriceIsConvertedBeforeQuantityAndAFailedRowWritesNothing)
 {
-    EXPECT_EQ(test::ErrorOf([] {
-                  (void)catalogue::RowToRecord(OneRow({"", "", "", "", "x"}), 1);
-              }),
-              "'' is not a valid integer value");
-    EXPECT_EQ(test::ErrorOf([] {
-                  (void)catalogue::RowToRecord(OneRow({"", "", "", "1", "x y"}), 1);
-              }),
-              "'x y' is not a valid integer value");
+    struct Case
+    {
+        RowTexts row;
+        std::string message;
+    };
+    for (const Case& c : {Case{{"", "", "", "", "x"}, "'' is not a valid integer value"},
+                          Case{{"", "", "", "1", "x y"}, "'x y' is not a valid integer value"}}) {
+        std::string out(RecordSize, '\x55');
+        EXPECT_EQ(test::ErrorOf([&] {
+                      catalogue::EncodeRow(c.row,
+                                           std::span<char, RecordSize>(out.data(), RecordSize));
+                  }),
+                  c.message);
+        EXPECT_EQ(out, std::string(RecordSize, '\x55'));
+    }
 }
 
 TEST(Record, ReadingIgnoresPaddingAndReadsALengthAboveThirtyAsThirty)
@@ -71,28 +82,30 @@ TEST(Record, ReadingIgnoresPaddingAndReadsALengthAboveThirtyAsThirty)
     EXPECT_EQ(phone.Maker.View(), "f");
     EXPECT_EQ(phone.Price, 7);
     EXPECT_EQ(phone.Quantity, -2);
+    EXPECT_EQ(DecodeRowBytes(bytes), (RowTexts{"ab", std::string(30, 'm'), "f", "7", "-2"}));
 
     // Writing a record back gives clean zero padding, whatever was read.
     EXPECT_EQ(Encode(phone), RecordBytes("ab", std::string(30, 'm'), "f", 7, -2));
 }
 
-TEST(Record, RecordToRowWritesTheFiveTextsWithDecimalNumbers)
+TEST(Record, ARecordIsReadAsTheFiveTextsWithDecimalNumbers)
 {
-    Table table;
-    table.SetRowCount(3);
-    catalogue::RecordToRow(Decode(RecordBytes(W("Дисковый"), "", "X", INT32_MIN, 0)), table, 2);
-    EXPECT_EQ(table.RowAt(2), (RowTexts{W("Дисковый"), "", "X", "-2147483648", "0"}));
-    EXPECT_EQ(catalogue::RecordTexts(std::span<const char, RecordSize>(
-                  RecordBytes("k", "m", "f", 5, 6).data(), RecordSize)),
-              (RowTexts{"k", "m", "f", "5", "6"}));
+    EXPECT_EQ(DecodeRowBytes(RecordBytes(W("Дисковый"), "", "X", INT32_MIN, 0)),
+              (RowTexts{W("Дисковый"), "", "X", "-2147483648", "0"}));
 }
 
 TEST(Record, LeadingZerosAndPlusDoNotSurviveARoundTrip)
 {
-    Table table = OneRow({"k", "m", "f", "+007", "0x1F"});
-    catalogue::RecordToRow(catalogue::RowToRecord(table, 1), table, 1);
-    EXPECT_EQ(table.Cells(3, 1), "7");
-    EXPECT_EQ(table.Cells(4, 1), "31");
+    const RowTexts back = DecodeRowBytes(EncodeRowBytes({"k", "m", "f", "+007", "0x1F"}));
+    EXPECT_EQ(back[catalogue::PriceColumn], "7");
+    EXPECT_EQ(back[catalogue::QuantityColumn], "31");
+}
+
+TEST(Record, OnlyPriceAndQuantityAreNumberColumns)
+{
+    for (int column = -1; column <= catalogue::ColumnCount; ++column) {
+        EXPECT_EQ(catalogue::IsNumberColumn(column), column == 3 || column == 4) << column;
+    }
 }
 
 } // namespace

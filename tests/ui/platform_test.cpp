@@ -194,8 +194,8 @@ void PlatformTest::inputBoxReturnsTheTypedTextOnOk()
         Type(edit, u"Ёлка €中"_s);
         QTest::keyClick(edit, Qt::Key_Return);
     });
-    const std::string answer = platform::InputBox(u"Изменить"_s, u"Введите новое значение"_s,
-                                                  platform::ToCp1251(u"старое"_s));
+    const std::string answer = platform::InputBox(
+        nullptr, u"Изменить"_s, u"Введите новое значение"_s, platform::ToCp1251(u"старое"_s));
     QCOMPARE(caption, u"Изменить"_s);
     QCOMPARE(prompt, u"Введите новое значение"_s);
     QCOMPARE(selected, u"старое"_s);
@@ -217,17 +217,17 @@ void PlatformTest::inputBoxReturnsTheDefaultOnCancelAndClose()
             }
         }
     });
-    QCOMPARE(platform::InputBox(u"c"_s, u"p"_s, original), original);
+    QCOMPARE(platform::InputBox(nullptr, u"c"_s, u"p"_s, original), original);
     WhenModal<QInputDialog>([](QInputDialog* dialog) {
         Type(dialog->findChild<QLineEdit*>(), u"другое"_s);
         dialog->close();
     });
-    QCOMPARE(platform::InputBox(u"c"_s, u"p"_s, original), original);
+    QCOMPARE(platform::InputBox(nullptr, u"c"_s, u"p"_s, original), original);
     WhenModal<QInputDialog>([](QInputDialog* dialog) {
         Type(dialog->findChild<QLineEdit*>(), QString(300, u'я'));
         QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
     });
-    QCOMPARE(platform::InputBox(u"c"_s, u"p"_s, ""), std::string(255, '\xFF'));
+    QCOMPARE(platform::InputBox(nullptr, u"c"_s, u"p"_s, ""), std::string(255, '\xFF'));
 }
 
 void PlatformTest::inputBoxShowsAWholeStoredTextOfWideLetters()
@@ -245,7 +245,8 @@ void PlatformTest::inputBoxShowsAWholeStoredTextOfWideLetters()
         lastShown = edit->cursorPositionAt(QPoint(inside.right() - 3, inside.center().y()));
         dialog->reject();
     });
-    platform::InputBox(u"Изменить"_s, u"Введите новое значение"_s, platform::ToCp1251(widest));
+    platform::InputBox(nullptr, u"Изменить"_s, u"Введите новое значение"_s,
+                       platform::ToCp1251(widest));
     QCOMPARE(firstShown, 0);
     QCOMPARE(lastShown, 30);
 }

@@ -4,13 +4,17 @@
 // prompt, the file dialogs, the print dialogs and previews, and the error box. For tests
 // only; the program itself never installs it, and then every dialog is the real one.
 
+#include "ui/platform/KeyboardFocus.h"
+
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QDialog;
 class QFileDialog;
+class QWidget;
 
 namespace platform {
 
@@ -55,5 +59,20 @@ public:
 private:
     DialogAnswerers previous_;
 };
+
+// How every dialog of the program is shown: `answerer`, the installed answerer of its kind,
+// answers in place of the user when there is one (handed `asked`); else `show` runs the real
+// dialog modally and, once it is closed, the keyboard goes back to the window of `owner`
+// (with no window manager nobody else would give it back). Returns what the answerer or
+// `show` returns; what either throws goes on to the caller.
+template <class Answerer, class Show, class... Asked>
+auto AnswerOrShow(const Answerer& answerer, QWidget* owner, Show&& show, Asked&&... asked)
+{
+    if (answerer) {
+        return answerer(std::forward<Asked>(asked)...);
+    }
+    const KeyboardReturn keyboardBack(owner);
+    return std::forward<Show>(show)();
+}
 
 } // namespace platform

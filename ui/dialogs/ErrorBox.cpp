@@ -2,7 +2,6 @@
 
 #include "ui/dialogs/DialogSeam.h"
 #include "ui/platform/CodePage1251.h"
-#include "ui/platform/KeyboardFocus.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,18 +41,16 @@ void ShowErrorBox(QWidget* window, std::string_view message)
 {
     const QString caption = ApplicationTitle();
     const QString text = ErrorBoxText(message);
-    if (const auto& watcher = InstalledDialogAnswerers().errorBox) {
-        watcher(caption, text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, window);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    // A button of our own, so that it reads "OK" whatever language the dialogs speak.
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
-    ReturnKeyboardTo(window);
+    const auto show = [window, &caption, &text] {
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, window);
+        box.setObjectName(QStringLiteral("ErrorBox"));
+        // A button of our own, so that it reads "OK" whatever language the dialogs speak.
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        box.exec();
+    };
+    AnswerOrShow(InstalledDialogAnswerers().errorBox, window, show, caption, text);
 }
 
 } // namespace platform

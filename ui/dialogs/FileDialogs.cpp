@@ -1,7 +1,6 @@
 #include "ui/dialogs/FileDialogs.h"
 
 #include "ui/dialogs/DialogSeam.h"
-#include "ui/platform/KeyboardFocus.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -66,30 +65,29 @@ QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName)
 
 std::optional<QString> Execute(QFileDialog& dialog)
 {
-    if (const auto& answerer = InstalledDialogAnswerers().fileDialog) {
-        return answerer(dialog);
-    }
-    // Each time ready for a new name: the former one would be typed onto.
-    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (name != nullptr) {
-        name->clear();
-        name->setFocus();
-    }
-    const int result = dialog.exec();
-    // The name's completion list is a window of its own, which the dialog's closing leaves
-    // on screen, taking the next keys and clicks.
-    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
-        completer->popup()->hide();
-    }
-    ReturnKeyboardTo(dialog.parentWidget());
-    if (result != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty()) {
-        return std::nullopt;
-    }
-    return files.first();
+    const auto show = [&dialog]() -> std::optional<QString> {
+        // Each time ready for a new name: the former one would be typed onto.
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name != nullptr) {
+            name->clear();
+            name->setFocus();
+        }
+        const int result = dialog.exec();
+        // The name's completion list is a window of its own, which the dialog's closing leaves
+        // on screen, taking the next keys and clicks.
+        for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+            completer->popup()->hide();
+        }
+        if (result != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        const QStringList files = dialog.selectedFiles();
+        if (files.isEmpty()) {
+            return std::nullopt;
+        }
+        return files.first();
+    };
+    return AnswerOrShow(InstalledDialogAnswerers().fileDialog, dialog.parentWidget(), show, dialog);
 }
 
 } // namespace platform

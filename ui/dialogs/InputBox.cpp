@@ -3,12 +3,9 @@
 #include "catalogue/record.h"
 #include "ui/dialogs/DialogSeam.h"
 #include "ui/platform/CodePage1251.h"
-#include "ui/platform/KeyboardFocus.h"
 
-#include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMainWindow>
 
 namespace platform {
 namespace {
@@ -16,24 +13,9 @@ namespace {
 // The cursor after the last letter, so that the field need not scroll for it.
 constexpr int CursorRoom = 2;
 
-// The window the question comes from: the active one, or, while the keyboard is on its way
-// between windows (a prompt just closed, and no window manager), the program's main window.
-QWidget* Asker()
+QString AskInDialog(QWidget* owner, const QString& caption, const QString& prompt,
+                    const QString& defaultText)
 {
-    if (QWidget* active = QApplication::activeWindow()) {
-        return active;
-    }
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMainWindow*>(window) != nullptr && window->isVisible()) {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
-QString AskInDialog(const QString& caption, const QString& prompt, const QString& defaultText)
-{
-    QWidget* const owner = Asker();
     QInputDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("InputBox"));
     dialog.setWindowTitle(caption);
@@ -53,20 +35,20 @@ QString AskInDialog(const QString& caption, const QString& prompt, const QString
         edit->setMinimumWidth(frame + metrics.horizontalAdvance(widest) + CursorRoom);
         edit->selectAll();
     }
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    ReturnKeyboardTo(owner);
-    return accepted ? dialog.textValue() : defaultText;
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : defaultText;
 }
 
 } // namespace
 
-std::string InputBox(const QString& caption, const QString& prompt, std::string_view defaultText)
+std::string InputBox(QWidget* owner, const QString& caption, const QString& prompt,
+                     std::string_view defaultText)
 {
     const QString shown = FromCp1251(defaultText);
-    const auto& answerer = InstalledDialogAnswerers().inputBox;
-    const QString answer =
-        answerer ? answerer(caption, prompt, shown) : AskInDialog(caption, prompt, shown);
-    return ToCp1251(answer);
+    const auto show = [owner, &caption, &prompt, &shown] {
+        return AskInDialog(owner, caption, prompt, shown);
+    };
+    return ToCp1251(
+        AnswerOrShow(InstalledDialogAnswerers().inputBox, owner, show, caption, prompt, shown));
 }
 
 } // namespace platform

@@ -22,12 +22,9 @@ namespace {
 // preview: and printed).
 bool Execute(QDialog& dialog)
 {
-    if (const auto& answerer = InstalledDialogAnswerers().printDialog) {
-        return answerer(dialog);
-    }
-    const int result = dialog.exec();
-    ReturnKeyboardTo(dialog.parentWidget());
-    return result == QDialog::Accepted;
+    return AnswerOrShow(
+        InstalledDialogAnswerers().printDialog, dialog.parentWidget(),
+        [&dialog] { return dialog.exec() == QDialog::Accepted; }, dialog);
 }
 
 void PrintWithPreview(QWidget* window, QPrinter& printer, const catalogue::Table& table,

@@ -22,7 +22,6 @@ const QString ProgramName = QStringLiteral("Кловерин");
 // Shares of the page's width: the three texts hold up to 30 characters, the numbers a few
 // digits.
 constexpr std::array<double, catalogue::ColumnCount> ColumnShares = {0.18, 0.27, 0.27, 0.13, 0.15};
-constexpr int FirstNumberColumn = 3;
 
 constexpr double TextPoints = 9;
 constexpr double TitlePoints = 13;
@@ -110,8 +109,9 @@ void TablePrinter::DrawRow(QPainter& painter, double top, int row, bool captions
         painter.drawRect(cell);
         const QRectF inside = cell.adjusted(padding_, 0, -padding_, 0);
         // A line break in a cell stays in its row.
-        const int flags = (c >= FirstNumberColumn && !captions ? Qt::AlignRight : Qt::AlignLeft) |
-                          Qt::AlignVCenter | Qt::TextSingleLine;
+        const int flags =
+            (catalogue::IsNumberColumn(c) && !captions ? Qt::AlignRight : Qt::AlignLeft) |
+            Qt::AlignVCenter | Qt::TextSingleLine;
         const QString shown = FromCp1251(table_.Cells(c, row));
         painter.drawText(inside, flags, metrics.elidedText(shown, Qt::ElideRight, inside.width()));
     }

@@ -11,4 +11,17 @@ namespace platform {
 // Nothing happens for a null or hidden window.
 void ReturnKeyboardTo(QWidget* widget);
 
+// Gives the keyboard back to the window that holds `widget` when it goes (ReturnKeyboardTo).
+class KeyboardReturn
+{
+public:
+    explicit KeyboardReturn(QWidget* widget) : widget_(widget) {}
+    ~KeyboardReturn() { ReturnKeyboardTo(widget_); }
+    KeyboardReturn(const KeyboardReturn&) = delete;
+    KeyboardReturn& operator=(const KeyboardReturn&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
 } // namespace platform
