@@ -1,10 +1,15 @@
-#include "test_support.h"
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
+#include "tests/support/error_of.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/table_builder.h"
 
 using catalogue::RecordSize;
 using catalogue::RowTexts;
 using catalogue::TPhone;
-using test::W;
 using testsupport::RecordBytes;
+using testsupport::W;
 
 namespace {
 
@@ -61,7 +66,7 @@ TEST(Record, PriceIsConvertedBeforeQuantityAndAFailedRowWritesNothing)
     for (const Case& c : {Case{{"", "", "", "", "x"}, "'' is not a valid integer value"},
                           Case{{"", "", "", "1", "x y"}, "'x y' is not a valid integer value"}}) {
         std::string out(RecordSize, '\x55');
-        EXPECT_EQ(test::ErrorOf([&] {
+        EXPECT_EQ(testsupport::ErrorOf([&] {
                       catalogue::EncodeRow(c.row,
                                            std::span<char, RecordSize>(out.data(), RecordSize));
                   }),

@@ -183,7 +183,7 @@ void PlatformTest::inputBoxReturnsTheTypedTextOnOk()
     QString caption, prompt, selected;
     int maxLength = 0;
     QStringList buttons;
-    WhenModal<QInputDialog>([&](QInputDialog* dialog) {
+    const ModalAnswer typed = WhenModal<QInputDialog>([&](QInputDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>();
         caption = dialog->windowTitle();
         prompt = dialog->labelText();
@@ -209,7 +209,7 @@ void PlatformTest::inputBoxReturnsTheDefaultOnCancelAndClose()
 {
     // Bytes with no printable character come back unchanged.
     const std::string original = "\x98\x01 \xFF";
-    WhenModal<QInputDialog>([](QInputDialog* dialog) {
+    const ModalAnswer cancelled = WhenModal<QInputDialog>([](QInputDialog* dialog) {
         Type(dialog->findChild<QLineEdit*>(), u"другое"_s);
         for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
             if (b->text() == u"Cancel"_s) {
@@ -218,12 +218,12 @@ void PlatformTest::inputBoxReturnsTheDefaultOnCancelAndClose()
         }
     });
     QCOMPARE(platform::InputBox(nullptr, u"c"_s, u"p"_s, original), original);
-    WhenModal<QInputDialog>([](QInputDialog* dialog) {
+    const ModalAnswer closed = WhenModal<QInputDialog>([](QInputDialog* dialog) {
         Type(dialog->findChild<QLineEdit*>(), u"другое"_s);
         dialog->close();
     });
     QCOMPARE(platform::InputBox(nullptr, u"c"_s, u"p"_s, original), original);
-    WhenModal<QInputDialog>([](QInputDialog* dialog) {
+    const ModalAnswer tooLong = WhenModal<QInputDialog>([](QInputDialog* dialog) {
         Type(dialog->findChild<QLineEdit*>(), QString(300, u'я'));
         QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
     });
@@ -237,7 +237,7 @@ void PlatformTest::inputBoxShowsAWholeStoredTextOfWideLetters()
     const QString widest(30, u'Ж');
     int firstShown = -1;
     int lastShown = -1;
-    WhenModal<QInputDialog>([&](QInputDialog* dialog) {
+    const ModalAnswer answer = WhenModal<QInputDialog>([&](QInputDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>();
         QTest::qWait(50);
         const QRect inside = edit->contentsRect();
@@ -258,7 +258,7 @@ void PlatformTest::errorBoxIsTheRealModalBox()
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption, text;
     QStringList buttons;
-    WhenModal<QMessageBox>([&](QMessageBox* box) {
+    const ModalAnswer answer = WhenModal<QMessageBox>([&](QMessageBox* box) {
         icon = box->icon();
         caption = box->windowTitle();
         text = box->text();
@@ -335,7 +335,7 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
     Program program;
     program.Answerers().fileDialog = {}; // the real dialog
     QString folder, filter, title;
-    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    const ModalAnswer answer = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         folder = dialog->directory().absolutePath();
         filter = dialog->nameFilters().join(u';');
         title = dialog->windowTitle();
@@ -356,7 +356,8 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
     QCOMPARE(program.ErrorBoxes()[0].text, u"File not found."_s);
 
     // Cancel chooses nothing.
-    WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    const ModalAnswer cancelled =
+        WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     Choose(program.Form1(), "N4");
     QCOMPARE(program.ErrorBoxes().size(), 1u);
     QCOMPARE(program.Form1().windowTitle(),
@@ -376,7 +377,7 @@ void PlatformTest::saveDialogReplacesAnExistingFileWithoutAQuestion()
     Choose(program.Form1(), "N12");
 
     bool questionAsked = false;
-    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    const ModalAnswer answer = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
         name->setFocus();
         Type(name, u"old.dat"_s);
