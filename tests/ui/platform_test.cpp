@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,7 @@ private slots:
     void applicationTitleIsTheProgramFileName();
     void fileExistsCountsFilesOnly();
     void fileSizeLimitSignalIsIgnored();
+    void windowsHaveAnIconWithoutATheme();
 
     void inputBoxReturnsTheTypedTextOnOk();
     void inputBoxReturnsTheDefaultOnCancelAndClose();
@@ -80,6 +82,18 @@ private slots:
 void PlatformTest::initTestCase()
 {
     platform::PrepareApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+}
+
+// Where no theme holds the program's icon (the program not installed), the one built into the
+// program stands in.
+void PlatformTest::windowsHaveAnIconWithoutATheme()
+{
+    if (QIcon::hasThemeIcon(u"kloverin"_s)) {
+        QSKIP("the program's icon is installed on this machine");
+    }
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.pixmap(64, 64).toImage(), QIcon(u":/kloverin.png"_s).pixmap(64, 64).toImage());
 }
 
 void PlatformTest::codePageRoundTripsEveryByte()
