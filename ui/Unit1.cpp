@@ -399,7 +399,7 @@ void TForm1::Button1Click()
             catalogue::StrToInt(InputBox(this, caption, QStringLiteral("Цену телефона"), "1"));
         const std::int32_t quantity = catalogue::StrToInt(
             InputBox(this, caption, QStringLiteral("Введите количество телефонов на складе"), "1"));
-        TCatalogueModel::RowInsertion insertion(*model_, table_.RowCount());
+        const auto insertion = TCatalogueModel::RowChange::Insertion(*model_, table_.RowCount());
         table_.Append({std::move(kind), std::move(model), std::move(maker),
                        catalogue::IntToStr(price), catalogue::IntToStr(quantity)});
     });
@@ -519,7 +519,7 @@ void TForm1::N12Click()
         if (table_.RowCount() < 2) {
             return;
         }
-        TCatalogueModel::RowRemoval removal(*model_, table_.Row());
+        const auto removal = TCatalogueModel::RowChange::Removal(*model_, table_.Row());
         table_.DeleteRow();
     });
 }
