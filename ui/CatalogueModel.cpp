@@ -62,40 +62,40 @@ TCatalogueModel::Reset::~Reset()
     --model_.openBrackets_;
 }
 
-TCatalogueModel::RowInsertion::RowInsertion(TCatalogueModel& model, int row)
-    : model_(model), rowsAfter_(model.rowCount() + 1)
+TCatalogueModel::RowChange TCatalogueModel::RowChange::Insertion(TCatalogueModel& model, int row)
+{
+    return RowChange(model, true, row);
+}
+
+TCatalogueModel::RowChange TCatalogueModel::RowChange::Removal(TCatalogueModel& model, int row)
+{
+    return RowChange(model, false, row);
+}
+
+TCatalogueModel::RowChange::RowChange(TCatalogueModel& model, bool insertion, int row)
+    : model_(model), insertion_(insertion), rowsAfter_(model.rowCount() + (insertion ? 1 : -1))
 {
     ++model_.openBrackets_;
-    model_.beginInsertRows({}, row - 1, row - 1);
-}
-
-TCatalogueModel::RowInsertion::~RowInsertion()
-{
-    model_.endInsertRows();
-    model_.EndRowChange(rowsAfter_);
-}
-
-TCatalogueModel::RowRemoval::RowRemoval(TCatalogueModel& model, int row)
-    : model_(model), rowsAfter_(model.rowCount() - 1)
-{
-    ++model_.openBrackets_;
-    model_.beginRemoveRows({}, row - 1, row - 1);
-}
-
-TCatalogueModel::RowRemoval::~RowRemoval()
-{
-    model_.endRemoveRows();
-    model_.EndRowChange(rowsAfter_);
-}
-
-void TCatalogueModel::EndRowChange(int rowsAfter)
-{
-    // Qt has no way to take back an announced row; a refresh shows the table as it is.
-    if (rowCount() != rowsAfter) {
-        beginResetModel();
-        endResetModel();
+    if (insertion_) {
+        model_.beginInsertRows({}, row - 1, row - 1);
+    } else {
+        model_.beginRemoveRows({}, row - 1, row - 1);
     }
-    --openBrackets_;
+}
+
+TCatalogueModel::RowChange::~RowChange()
+{
+    if (insertion_) {
+        model_.endInsertRows();
+    } else {
+        model_.endRemoveRows();
+    }
+    // Qt has no way to take back an announced row; a refresh shows the table as it is.
+    if (model_.rowCount() != rowsAfter_) {
+        model_.beginResetModel();
+        model_.endResetModel();
+    }
+    --model_.openBrackets_;
 }
 
 void TCatalogueModel::CellChanged(int col, int row)

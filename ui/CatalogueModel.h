@@ -42,35 +42,26 @@ public:
         TCatalogueModel& model_;
     };
 
-    // One row inserted that will be table row `row` (1..RowCount() before; RowCount() to
-    // append): the views learn of that row alone and keep their scroll position and
-    // selection. Should the insertion fail, leaving the table's row count as it was, the views
-    // are refreshed whole instead.
-    class RowInsertion
+    // One row inserted or removed: the views learn of that row alone and keep their scroll
+    // position and selection. Should the change fail, leaving the table's row count as it
+    // was, the views are refreshed whole instead.
+    class RowChange
     {
     public:
-        RowInsertion(TCatalogueModel& model, int row);
-        ~RowInsertion();
-        RowInsertion(const RowInsertion&) = delete;
-        RowInsertion& operator=(const RowInsertion&) = delete;
+        // A row inserted that will be table row `row` (1..RowCount() before; RowCount() to
+        // append).
+        static RowChange Insertion(TCatalogueModel& model, int row);
+        // Table row `row` (a data row) removed, the later rows moving up.
+        static RowChange Removal(TCatalogueModel& model, int row);
+        ~RowChange();
+        RowChange(const RowChange&) = delete;
+        RowChange& operator=(const RowChange&) = delete;
 
     private:
-        TCatalogueModel& model_;
-        int rowsAfter_;
-    };
+        RowChange(TCatalogueModel& model, bool insertion, int row);
 
-    // Table row `row` (a data row) removed, the later rows moving up: the views learn of that
-    // row alone. Should the removal fail, the views are refreshed whole instead.
-    class RowRemoval
-    {
-    public:
-        RowRemoval(TCatalogueModel& model, int row);
-        ~RowRemoval();
-        RowRemoval(const RowRemoval&) = delete;
-        RowRemoval& operator=(const RowRemoval&) = delete;
-
-    private:
         TCatalogueModel& model_;
+        bool insertion_;
         int rowsAfter_;
     };
 
@@ -89,10 +80,6 @@ public:
     static int TableRow(const QModelIndex& index) { return index.row() + 1; }
 
 private:
-    // Ends a bracket of one row: refreshes the views whole when the table does not hold the
-    // rows announced.
-    void EndRowChange(int rowsAfter);
-
     catalogue::Table& table_;
     int openBrackets_ = 0;
 };

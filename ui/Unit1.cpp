@@ -8,6 +8,7 @@
 #include "ui/dialogs/InputBox.h"
 #include "ui/output/CsvExport.h"
 #include "ui/output/PrintDialogs.h"
+#include "ui/platform/ApplicationSetup.h"
 #include "ui/platform/CodePage1251.h"
 #include "ui/platform/DesignedControls.h"
 #include "ui/platform/FileSystem.h"
@@ -41,8 +42,6 @@ namespace {
 using platform::InputBox;
 using platform::MakeButton;
 using platform::RunCommand;
-
-const QString WindowCaption = QStringLiteral("Кловерин");
 
 constexpr int ClientWidth = 700;
 constexpr int ClientHeight = 406;
@@ -84,7 +83,7 @@ std::string First30(std::string text)
 TForm1::TForm1()
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(WindowCaption);
+    setWindowTitle(platform::ProgramName());
     setFont(platform::MainWindowFont());
     model_ = new TCatalogueModel(table_, this);
     BuildControls();
@@ -108,7 +107,16 @@ void TForm1::BuildControls()
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
+    BuildGrid(client);
+    BuildButtons(client);
+    OpenDialog1 = platform::CreateOpenDialog(this, QStringLiteral("OpenDialog1"));
+    SaveDialog1 = platform::CreateSaveDialog(this, QStringLiteral("SaveDialog1"));
+    ExportDialog1 = platform::CreateCsvSaveDialog(this, QStringLiteral("ExportDialog1"));
+    ShowCurrentCell();
+}
 
+void TForm1::BuildGrid(QWidget* client)
+{
     StringGrid1 = new QTableView(client);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setGeometry(8, 8, 684, 364);
@@ -121,7 +129,12 @@ void TForm1::BuildControls()
     StringGrid1->setTabKeyNavigation(false);
     StringGrid1->setWordWrap(false);
     StringGrid1->setCornerButtonEnabled(false);
+    SizeGridCells();
+    ConnectGrid();
+}
 
+void TForm1::SizeGridCells()
+{
     // Every row is 24 pixels and none can be resized, so the view never measures a row:
     // a million rows scroll as fast as ten.
     QHeaderView* rows = StringGrid1->verticalHeader();
@@ -142,7 +155,10 @@ void TForm1::BuildControls()
         header->resizeSection(column, ColumnWidths[column]);
     }
     header->setSectionResizeMode(QHeaderView::Fixed);
+}
 
+void TForm1::ConnectGrid()
+{
     connect(StringGrid1, &QAbstractItemView::doubleClicked, this, &TForm1::StringGrid1Click);
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TForm1::TakeCurrentCell);
@@ -156,7 +172,10 @@ void TForm1::BuildControls()
     StringGrid1->viewport()->installEventFilter(this);
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, &TForm1::OpenPopupMenu);
+}
 
+void TForm1::BuildButtons(QWidget* client)
+{
     Button2 = MakeButton(client, "Button2", QStringLiteral("Создать"), {8, 376, 105, 25});
     Button3 = MakeButton(client, "Button3", QStringLiteral("Сахранить"), {120, 376, 105, 25});
     Button5 = MakeButton(client, "Button5", QStringLiteral("Поиск"), {592, 376, 97, 25});
@@ -174,12 +193,6 @@ void TForm1::BuildControls()
     setTabOrder(Button5, Button4);
     setTabOrder(Button4, Button1);
     StringGrid1->setFocus();
-
-    OpenDialog1 = platform::CreateOpenDialog(this, QStringLiteral("OpenDialog1"));
-    SaveDialog1 = platform::CreateSaveDialog(this, QStringLiteral("SaveDialog1"));
-    ExportDialog1 = platform::CreateCsvSaveDialog(this, QStringLiteral("ExportDialog1"));
-
-    ShowCurrentCell();
 }
 
 void TForm1::BuildMenus()
@@ -301,7 +314,8 @@ void TForm1::OpenPopupMenu(const QPoint& position)
 
 void TForm1::SetTitle()
 {
-    setWindowTitle(WindowCaption + QStringLiteral(" <") + DataFileName + QStringLiteral(">"));
+    setWindowTitle(platform::ProgramName() + QStringLiteral(" <") + DataFileName +
+                   QStringLiteral(">"));
 }
 
 void TForm1::ShowCurrentCell()
@@ -385,7 +399,7 @@ void TForm1::Button1Click()
             catalogue::StrToInt(InputBox(this, caption, QStringLiteral("Цену телефона"), "1"));
         const std::int32_t quantity = catalogue::StrToInt(
             InputBox(this, caption, QStringLiteral("Введите количество телефонов на складе"), "1"));
-        TCatalogueModel::RowInsertion insertion(*model_, table_.RowCount());
+        const auto insertion = TCatalogueModel::RowChange::Insertion(*model_, table_.RowCount());
         table_.Append({std::move(kind), std::move(model), std::move(maker),
                        catalogue::IntToStr(price), catalogue::IntToStr(quantity)});
     });
@@ -505,7 +519,7 @@ void TForm1::N12Click()
         if (table_.RowCount() < 2) {
             return;
         }
-        TCatalogueModel::RowRemoval removal(*model_, table_.Row());
+        const auto removal = TCatalogueModel::RowChange::Removal(*model_, table_.Row());
         table_.DeleteRow();
     });
 }

@@ -85,7 +85,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window as designed: the client area holds the grid and the buttons.
     void BuildControls();
+    void BuildGrid(QWidget* client);
+    void SizeGridCells();
+    void ConnectGrid();
+    void BuildButtons(QWidget* client);
     void BuildMenus();
     void SetTitle();
     // The grid's current cell follows the table's, and the other way round.

@@ -27,6 +27,11 @@ constexpr int ClientHeight = 194;
 // that replaces it is wider the box grows to its caption, up to the edit field beside it.
 constexpr int EditLeft = 168;
 constexpr int CheckBoxGap = 4;
+constexpr int CheckBoxTop = 32;
+constexpr int CheckBoxLeft = 32;
+constexpr int LineStep = 24;
+constexpr int CheckBoxHeight = 17;
+constexpr std::array<int, catalogue::ColumnCount> DesignedBoxWidths = {97, 129, 129, 129, 97};
 
 using platform::MakeButton;
 
@@ -70,11 +75,15 @@ TForm2::TForm2()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 8, 50, 13);
 
-    CheckBox1 = MakeCheckBox(this, "CheckBox1", QStringLiteral("Тип"), {32, 32, 97, 17});
-    CheckBox2 = MakeCheckBox(this, "CheckBox2", QStringLiteral("Наименование"), {32, 56, 129, 17});
-    CheckBox3 = MakeCheckBox(this, "CheckBox3", QStringLiteral("Изготовитель"), {32, 80, 129, 17});
-    CheckBox4 = MakeCheckBox(this, "CheckBox4", QStringLiteral("Цена"), {32, 104, 129, 17});
-    CheckBox5 = MakeCheckBox(this, "CheckBox5", QStringLiteral("Количество"), {32, 128, 97, 17});
+    const auto boxAt = [](int line) {
+        return QRect(CheckBoxLeft, CheckBoxTop + LineStep * line,
+                     DesignedBoxWidths[static_cast<std::size_t>(line)], CheckBoxHeight);
+    };
+    CheckBox1 = MakeCheckBox(this, "CheckBox1", QStringLiteral("Тип"), boxAt(0));
+    CheckBox2 = MakeCheckBox(this, "CheckBox2", QStringLiteral("Наименование"), boxAt(1));
+    CheckBox3 = MakeCheckBox(this, "CheckBox3", QStringLiteral("Изготовитель"), boxAt(2));
+    CheckBox4 = MakeCheckBox(this, "CheckBox4", QStringLiteral("Цена"), boxAt(3));
+    CheckBox5 = MakeCheckBox(this, "CheckBox5", QStringLiteral("Количество"), boxAt(4));
     Edit1 = MakeEdit(this, "Edit1", {168, 32, 257, 21});
     Edit2 = MakeEdit(this, "Edit2", {168, 56, 257, 21});
     Edit3 = MakeEdit(this, "Edit3", {168, 80, 257, 21});
@@ -177,13 +186,12 @@ void TForm2::FitTextsToFont()
 {
     // The label sizes itself to its caption.
     Label1->adjustSize();
-    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5}) {
+    const std::array<QCheckBox*, catalogue::ColumnCount> boxes = {CheckBox1, CheckBox2, CheckBox3,
+                                                                  CheckBox4, CheckBox5};
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        QCheckBox* box = boxes[k];
         const int room = EditLeft - CheckBoxGap - box->x();
-        const int designed = box->property("designedWidth").isValid()
-                                 ? box->property("designedWidth").toInt()
-                                 : box->width();
-        box->setProperty("designedWidth", designed);
-        const int wanted = std::max(designed, std::min(room, box->sizeHint().width()));
+        const int wanted = std::max(DesignedBoxWidths[k], std::min(room, box->sizeHint().width()));
         box->resize(wanted, box->height());
     }
 }

@@ -9,20 +9,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "test_support.h"
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
 #include "tests/support/child_report.h"
+#include "tests/support/error_of.h"
+#include "tests/support/files.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/table_builder.h"
 
 using catalogue::Load;
 using catalogue::RowTexts;
 using catalogue::Save;
 using catalogue::Table;
-using test::DataRows;
-using test::ErrorOf;
-using test::MakeTable;
-using test::W;
+using testsupport::DataRows;
+using testsupport::ErrorOf;
 using testsupport::IsRoot;
+using testsupport::MakeTable;
 using testsupport::ReadBytes;
 using testsupport::RecordBytes;
+using testsupport::W;
 using testsupport::WriteBytes;
 
 namespace {

@@ -1,36 +1,41 @@
-#include "test_support.h"
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
+#include "tests/support/error_of.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/table_builder.h"
 
 using catalogue::RecordSize;
 using catalogue::RowTexts;
 using catalogue::TPhone;
-using test::W;
 using testsupport::RecordBytes;
+using testsupport::W;
 
 namespace {
 
-// EncodeRow into a record of 0x55 bytes, so that a byte it leaves shows.
-std::string EncodeRowBytes(const RowTexts& texts)
+// What `write` writes into a record of 0x55 bytes, so that a byte it leaves shows.
+template <class Write>
+std::string Written(Write write)
 {
     std::string out(RecordSize, '\x55');
-    catalogue::EncodeRow(texts, std::span<char, RecordSize>(out.data(), RecordSize));
+    write(std::span<char, RecordSize>(out.data(), RecordSize));
     return out;
 }
 
-RowTexts DecodeRowBytes(const std::string& bytes)
+std::span<const char, RecordSize> Record(const std::string& bytes)
 {
-    return catalogue::RecordTexts(std::span<const char, RecordSize>(bytes.data(), RecordSize));
+    return std::span<const char, RecordSize>(bytes.data(), RecordSize);
+}
+
+std::string EncodeRowBytes(const RowTexts& texts)
+{
+    return Written([&texts](std::span<char, RecordSize> out) { catalogue::EncodeRow(texts, out); });
 }
 
 std::string Encode(const TPhone& phone)
 {
-    std::string out(RecordSize, '\x55');
-    catalogue::EncodeRecord(phone, std::span<char, RecordSize>(out.data(), RecordSize));
-    return out;
-}
-
-TPhone Decode(const std::string& bytes)
-{
-    return catalogue::DecodeRecord(std::span<const char, RecordSize>(bytes.data(), RecordSize));
+    return Written(
+        [&phone](std::span<char, RecordSize> out) { catalogue::EncodeRecord(phone, out); });
 }
 
 TEST(Record, ARowIsWrittenAsTheExactBytesOfTheLayout)
@@ -61,7 +66,7 @@ TEST(Record, PriceIsConvertedBeforeQuantityAndAFailedRowWritesNothing)
     for (const Case& c : {Case{{"", "", "", "", "x"}, "'' is not a valid integer value"},
                           Case{{"", "", "", "1", "x y"}, "'x y' is not a valid integer value"}}) {
         std::string out(RecordSize, '\x55');
-        EXPECT_EQ(test::ErrorOf([&] {
+        EXPECT_EQ(testsupport::ErrorOf([&] {
                       catalogue::EncodeRow(c.row,
                                            std::span<char, RecordSize>(out.data(), RecordSize));
                   }),
@@ -76,13 +81,14 @@ TEST(Record, ReadingIgnoresPaddingAndReadsALengthAboveThirtyAsThirty)
     bytes[3] = 'Z';     // after Kind's two counted characters
     bytes[94] = '\x7F'; // alignment
     bytes[31] = static_cast<char>(200);
-    const TPhone phone = Decode(bytes);
+    const TPhone phone = catalogue::DecodeRecord(Record(bytes));
     EXPECT_EQ(phone.Kind.View(), "ab");
     EXPECT_EQ(phone.Model.View(), std::string(30, 'm'));
     EXPECT_EQ(phone.Maker.View(), "f");
     EXPECT_EQ(phone.Price, 7);
     EXPECT_EQ(phone.Quantity, -2);
-    EXPECT_EQ(DecodeRowBytes(bytes), (RowTexts{"ab", std::string(30, 'm'), "f", "7", "-2"}));
+    EXPECT_EQ(catalogue::RecordTexts(Record(bytes)),
+              (RowTexts{"ab", std::string(30, 'm'), "f", "7", "-2"}));
 
     // Writing a record back gives clean zero padding, whatever was read.
     EXPECT_EQ(Encode(phone), RecordBytes("ab", std::string(30, 'm'), "f", 7, -2));
@@ -90,13 +96,14 @@ TEST(Record, ReadingIgnoresPaddingAndReadsALengthAboveThirtyAsThirty)
 
 TEST(Record, ARecordIsReadAsTheFiveTextsWithDecimalNumbers)
 {
-    EXPECT_EQ(DecodeRowBytes(RecordBytes(W("Дисковый"), "", "X", INT32_MIN, 0)),
+    EXPECT_EQ(catalogue::RecordTexts(Record(RecordBytes(W("Дисковый"), "", "X", INT32_MIN, 0))),
               (RowTexts{W("Дисковый"), "", "X", "-2147483648", "0"}));
 }
 
 TEST(Record, LeadingZerosAndPlusDoNotSurviveARoundTrip)
 {
-    const RowTexts back = DecodeRowBytes(EncodeRowBytes({"k", "m", "f", "+007", "0x1F"}));
+    const RowTexts back =
+        catalogue::RecordTexts(Record(EncodeRowBytes({"k", "m", "f", "+007", "0x1F"})));
     EXPECT_EQ(back[catalogue::PriceColumn], "7");
     EXPECT_EQ(back[catalogue::QuantityColumn], "31");
 }

@@ -1,7 +1,10 @@
-#include "test_support.h"
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
+#include "tests/support/table_builder.h"
 
 using catalogue::AnsiSameText;
-using test::W;
+using testsupport::W;
 
 namespace {
 

@@ -1,15 +1,22 @@
 #include <filesystem>
 
-#include "test_support.h"
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
+#include "tests/support/error_of.h"
+#include "tests/support/files.h"
+#include "tests/support/record_bytes.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/table_builder.h"
 
 using catalogue::Criteria;
 using catalogue::RowTexts;
 using catalogue::Search;
 using catalogue::Table;
-using test::DataRows;
-using test::ErrorOf;
-using test::W;
+using testsupport::DataRows;
+using testsupport::ErrorOf;
 using testsupport::RecordBytes;
+using testsupport::W;
 
 namespace {
 
@@ -56,7 +63,7 @@ std::vector<RowTexts> Rows(std::initializer_list<int> picks)
 Table Before()
 {
     std::vector<RowTexts> rows(9, RowTexts{"was", "here", "", "1", "1"});
-    return test::MakeTable(rows);
+    return testsupport::MakeTable(rows);
 }
 
 class SearchFile : public testsupport::ScratchFolder

@@ -1,13 +1,17 @@
 #include <random>
 
-#include "test_support.h"
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
+#include "tests/support/error_of.h"
+#include "tests/support/table_builder.h"
 
 using catalogue::RowTexts;
 using catalogue::Sort;
 using catalogue::Table;
-using test::DataRows;
-using test::MakeTable;
-using test::W;
+using testsupport::DataRows;
+using testsupport::MakeTable;
+using testsupport::W;
 
 namespace {
 
@@ -162,7 +166,7 @@ TEST(Sort, BadNumberLeavesTheTableWhereTheExchangeSortStops)
     };
     for (const auto& c : cases) {
         Table table = Keyed(4, c.keys);
-        EXPECT_EQ(test::ErrorOf([&] { Sort(table, 4); }), c.error) << c.what;
+        EXPECT_EQ(testsupport::ErrorOf([&] { Sort(table, 4); }), c.error) << c.what;
         EXPECT_EQ(Column(table, 4), c.after) << c.what;
         EXPECT_EQ(After(Keyed(4, c.keys), [](Table& t) { Sort(t, 4); }),
                   After(Keyed(4, c.keys), [](Table& t) { BubbleSort(t, 4); }))

@@ -1,12 +1,15 @@
 #include <stdexcept>
 
-#include "test_support.h"
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
+#include "tests/support/table_builder.h"
 
 using catalogue::RowTexts;
 using catalogue::Table;
-using test::DataRows;
-using test::MakeTable;
-using test::W;
+using testsupport::DataRows;
+using testsupport::MakeTable;
+using testsupport::W;
 
 namespace {
 

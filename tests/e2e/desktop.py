@@ -40,9 +40,18 @@ class Desktop:
     locale is."""
 
     def __init__(self, work, window_manager):
+        """Starts the display and the window manager; when either fails to start, what did
+        start is ended before the failure goes on to the caller."""
         self.work = work
         self.window_manager = window_manager
         self.processes = []
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
         read_end, write_end = os.pipe()
         # -displayfd: the server takes the first free display number and tells it, so
         # tests running side by side never meet.
@@ -50,7 +59,7 @@ class Desktop:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(work, "xvfb.log"), "w"))
+            stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
         os.close(write_end)
         self.processes.append(xvfb)
         with os.fdopen(read_end) as reader:
@@ -59,14 +68,14 @@ class Desktop:
             raise StepFailed("Xvfb did not start")
         self.display = ":" + number
         self.tool_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-                         "HOME": work, "DISPLAY": self.display, "LC_ALL": "C.UTF-8"}
-        if window_manager == "openbox":
-            home = os.path.join(work, "openbox-home")
+                         "HOME": self.work, "DISPLAY": self.display, "LC_ALL": "C.UTF-8"}
+        if self.window_manager == "openbox":
+            home = os.path.join(self.work, "openbox-home")
             os.makedirs(home, exist_ok=True)
             env = dict(self.tool_env, HOME=home)
             self.processes.append(subprocess.Popen(
                 ["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                stderr=open(os.path.join(work, "openbox.log"), "w")))
+                stderr=open(os.path.join(self.work, "openbox.log"), "w")))
             wait_until("openbox to manage the screen",
                        lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.tool(
                            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
@@ -155,8 +164,20 @@ class Desktop:
     def type(self, text):
         self.tool("xdotool", "type", "--delay", "20", text)
 
+    def pointer(self):
+        """Where the pointer is, (x, y)."""
+        out = self.tool("xdotool", "getmouselocation", "--shell")
+        place = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(place["X"]), int(place["Y"])
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to (x, y) and waits until it is there. Not when it is there
+        already: `mousemove --sync` waits for a motion that never comes then, for 15 s."""
+        if self.pointer() != (x, y):
+            self.tool("xdotool", "mousemove", "--sync", str(x), str(y))
+
     def click(self, x, y, button=1, repeat=1):
-        self.tool("xdotool", "mousemove", "--sync", str(x), str(y))
+        self.move_pointer(x, y)
         time.sleep(0.1)
         self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
         time.sleep(0.05)
@@ -164,4 +185,4 @@ class Desktop:
     def park_pointer(self):
         """Moves the pointer to a corner where no window is, so keys reach the program
         only through its keyboard focus."""
-        self.tool("xdotool", "mousemove", "--sync", "1275", "1019")
+        self.move_pointer(1275, 1019)

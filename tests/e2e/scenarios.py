@@ -7,6 +7,7 @@ import os
 import subprocess
 
 from desktop import StepFailed, wait_until
+from menus import menu_keys, popup_keys
 from records import data_file
 from session import MAIN_TITLE
 
@@ -44,6 +45,14 @@ def open_search_window(session, press):
     return search
 
 
+def open_by_ctrl_o(session, name):
+    """Ctrl+O, the name typed in the file dialog and Return: the file is open and the dialog
+    is gone."""
+    session.desktop.key("ctrl+o")
+    session.choose_file("Открыть", name)
+    session.expect_alone(session.file_title(name))
+
+
 def files_by_keyboard(session):
     """Opening, saving and sorting with the keyboard alone: shortcuts, F10 and Alt into the
     menus, typed names in the file dialogs, Return on a focused button, and Exit."""
@@ -56,32 +65,29 @@ def files_by_keyboard(session):
         session.expect_alone(MAIN_TITLE)
 
     with session.step("Ctrl+O, a typed name, Return: the file opens and the dialog is gone"):
-        desktop.key("ctrl+o")
-        session.choose_file("Открыть", "stock.dat")
-        session.expect_alone(session.file_title("stock.dat"))
+        open_by_ctrl_o(session, "stock.dat")
 
     with session.step("F10, Главное, Сохранить как...: the copy holds the same bytes"):
-        desktop.key("F10", "Down", "Down", "Down", "Return")
+        desktop.key(*menu_keys("Главное", "Сохранить как..."))
         session.choose_file("Сохранить как", "copy.dat")
         session.expect_file("copy.dat", data_file(STOCK))
         session.expect_alone(session.file_title("copy.dat"))
 
     with session.step("a second Open takes the new name alone"):
-        desktop.key("ctrl+o")
-        session.choose_file("Открыть", "shop.dat")
-        session.expect_alone(session.file_title("shop.dat"))
+        open_by_ctrl_o(session, "shop.dat")
 
     # Each sort through the menus, each followed by a save another way: Ctrl+S, the menu
     # entry "Сохранить", and the focused button "Сахранить" pressed with Return.
+    def sort_by(entry, **how):
+        return menu_keys("Дополнительно", "Сортировать по ...", entry, **how)
     sorts = [
-        ("Типу", 0, ["F10", "Right", "Down", "Right", "Return"]),
-        ("Наименованию", 1, ["F10", "Right", "Down", "Right", "Down", "Return"]),
-        ("Фирме-изготовителю", 2, ["alt", "Right", "Down", "Down", "Right", "Down", "Down",
-                                   "Return"]),
-        ("Цене", 3, ["F10", "Right", "Down", "Right", "Down", "Down", "Down", "Return"]),
-        ("Количеству", 4, ["alt", "Right", "Down", "Down", "Right", "Up", "Return"]),
+        ("Типу", 0, sort_by("Типу")),
+        ("Наименованию", 1, sort_by("Наименованию")),
+        ("Фирме-изготовителю", 2, sort_by("Фирме-изготовителю", by="alt")),
+        ("Цене", 3, sort_by("Цене")),
+        ("Количеству", 4, sort_by("Количеству", by="alt", upwards=True)),
     ]
-    saves = [["ctrl+s"], ["F10", "Down", "Down", "Return"], ["Tab", "Tab", "Return"]]
+    saves = [["ctrl+s"], menu_keys("Главное", "Сохранить"), ["Tab", "Tab", "Return"]]
     for number, (entry, column, keys) in enumerate(sorts):
         with session.step("sort by %s, then save" % entry):
             open(session.path("shop.dat"), "wb").close()
@@ -95,7 +101,7 @@ def files_by_keyboard(session):
                 desktop.key("shift+Tab", "shift+Tab")
 
     with session.step("Главное, Выход through the menu ends the program"):
-        desktop.key("F10", "Up", "Return")
+        desktop.key(*menu_keys("Главное", "Выход", upwards=True))
         session.expect_ended()
 
 
@@ -136,8 +142,7 @@ def records_by_mouse_and_keys(session):
         session.click_cell(0, 1)
         session.click_cell(0, 1, button=3)
         menu = wait_until("the popup menu", lambda: set(session.windows()) - {session.main})
-        # The second entry of the menu.
-        desktop.key("Down", "Down", "Return")
+        desktop.key(*popup_keys("Удалить строчку"))
         wait_until("the popup menu to close", lambda: not (set(session.windows()) & menu))
         desktop.park_pointer()
         desktop.key("ctrl+s")
@@ -162,7 +167,7 @@ def records_by_mouse_and_keys(session):
     with session.step("the popup menu's Изменить значение changes the same cell"):
         session.click_cell(1, 2, button=3)
         menu = wait_until("the popup menu", lambda: set(session.windows()) - {session.main})
-        desktop.key("Down", "Return")
+        desktop.key(*popup_keys("Изменить значение"))
         wait_until("the popup menu to close", lambda: not (set(session.windows()) & menu))
         session.answer_prompt("Изменить", "S2")
         desktop.park_pointer()
@@ -223,6 +228,10 @@ def pdf_pages(path):
     return [page for page in text.split("\f") if page.strip()]
 
 
+# A long list is drawn page by page, slower still under the sanitizers.
+LONG_PRINT_TIMEOUT = 180.0
+
+
 def export_and_print(session):
     """The two ways out of the program with the keyboard: the export through F10 and the
     menu, a short list's print preview by Ctrl+P, and a long list printed through the real
@@ -230,12 +239,10 @@ def export_and_print(session):
     desktop = session.desktop
     write(session, "shop.dat", SHOP)
     with session.step("Ctrl+O opens the shop's file"):
-        desktop.key("ctrl+o")
-        session.choose_file("Открыть", "shop.dat")
-        session.expect_alone(session.file_title("shop.dat"))
+        open_by_ctrl_o(session, "shop.dat")
 
     with session.step("F10, Главное, Экспорт в CSV...: a name without suffix gets .csv"):
-        desktop.key("F10", "Down", "Down", "Down", "Down", "Return")
+        desktop.key(*menu_keys("Главное", "Экспорт в CSV..."))
         session.choose_file("Экспорт в CSV", "shop")
         session.expect_file("shop.csv", csv_file(SHOP))
         session.expect_alone(session.file_title("shop.dat"))
@@ -264,15 +271,13 @@ def export_and_print(session):
         return None
 
     with session.step("a long list: Ctrl+P, Return in the print dialog prints every page"):
-        desktop.key("ctrl+o")
-        session.choose_file("Открыть", "long.dat")
-        session.expect_alone(session.file_title("long.dat"))
+        open_by_ctrl_o(session, "long.dat")
         desktop.key("ctrl+p")
         dialog = session.wait_window("Печать")
         wait_until("the print dialog to have the keyboard",
                    lambda: desktop.focused_window() == dialog)
         desktop.key("Return")
-        pages = wait_until("the printed PDF file", printed)
+        pages = wait_until("the printed PDF file", printed, timeout=LONG_PRINT_TIMEOUT)
         session.expect_alone(session.file_title("long.dat"))
         count = len(pages)
         if "Страница %d из %d" % (count, count) not in pages[-1] or "Ряд 03001" not in pages[-1]:

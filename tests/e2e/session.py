@@ -4,7 +4,6 @@ windows on screen, where the keyboard is, the title and the data files' bytes.""
 import contextlib
 import os
 import subprocess
-import time
 
 from desktop import Desktop, StepFailed, wait_until
 
@@ -39,13 +38,20 @@ class Session:
         env["LSAN_OPTIONS"] = ":".join(
             filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
         self.log = open(os.path.join(work, "program.log"), "w")
-        self.process = subprocess.Popen([program], cwd=self.folder, env=env,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
-        self.main = self.desktop.wait_window(self.process.pid, MAIN_TITLE)
-        self.desktop.park_pointer()
+        self.process = None
+        # A start that fails leaves a picture of the screen, and nothing running.
+        try:
+            with self.step("start"):
+                self.process = subprocess.Popen([program], cwd=self.folder, env=env,
+                                                stdout=self.log, stderr=subprocess.STDOUT)
+                self.main = self.desktop.wait_window(self.process.pid, MAIN_TITLE)
+                self.desktop.park_pointer()
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
-        if self.process.poll() is None:
+        if self.process is not None and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
         self.desktop.close()
@@ -62,7 +68,8 @@ class Session:
         except Exception:
             picture = os.path.join(self.work, "failed-step-%02d.png" % self.steps)
             self.desktop.screenshot(picture)
-            print("windows on screen: %r" % self.windows(), flush=True)
+            if self.process is not None:
+                print("windows on screen: %r" % self.windows(), flush=True)
             print("screenshot of the failed step: " + picture, flush=True)
             raise
 
@@ -176,8 +183,6 @@ class Session:
         window = self.wait_window(caption)
         wait_until("the file dialog to have the keyboard",
                    lambda: self.desktop.focused_window() == window)
-        # A moment for the dialog to list its folder, as a user would look first.
-        time.sleep(0.3)
         self.desktop.type(name)
         self.desktop.key("Return")
         wait_until("the file dialog to close", lambda: window not in self.windows())

@@ -23,16 +23,17 @@
 #include "tests/support/memory_limit.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/table_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using catalogue::RowTexts;
 
-// Windows-1251 bytes of a few kinds of telephone: Сотовый, Дисковый, Кнопочный, Радиотелефон.
-const std::array<std::string, 4> kinds = {
-    "\xD1\xEE\xF2\xEE\xE2\xFB\xE9", "\xC4\xE8\xF1\xEA\xEE\xE2\xFB\xE9",
-    "\xCA\xED\xEE\xEF\xEE\xF7\xED\xFB\xE9", "\xD0\xE0\xE4\xE8\xEE\xF2\xE5\xEB\xE5\xF4\xEE\xED"};
+// A few kinds of telephone.
+const std::array<std::string, 4> kinds = {testsupport::W("Сотовый"), testsupport::W("Дисковый"),
+                                          testsupport::W("Кнопочный"),
+                                          testsupport::W("Радиотелефон")};
 
 // Deterministic record i: texts of 5 to 30 characters, prices in a small range so that a
 // search finds many.

@@ -4,6 +4,7 @@
 // program promises or in a clear error box; the program goes on and the user loses nothing.
 
 #include "test_support.h"
+#include "tests/support/integer_texts.h"
 #include "tests/support/memory_limit.h"
 #include "tests/support/record_bytes.h"
 
@@ -125,33 +126,10 @@ void BadInputTest::numberAnswersOfAdd_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("shown"); // the decimal text the table shows; none when refused
-    // Every way a text fails the integer rule.
-    QTest::newRow("empty") << u""_s << QString();
-    QTest::newRow("blanks only") << u"   "_s << QString();
-    QTest::newRow("blank after the number") << u"12 "_s << QString();
-    QTest::newRow("blank inside") << u"1 2"_s << QString();
-    QTest::newRow("letter after digits") << u"12a"_s << QString();
-    QTest::newRow("Cyrillic word") << u"пять"_s << QString();
-    QTest::newRow("decimal point") << u"1.5"_s << QString();
-    QTest::newRow("sign alone") << u"-"_s << QString();
-    QTest::newRow("two signs") << u"+-1"_s << QString();
-    QTest::newRow("sign before $") << u"-$10"_s << QString();
-    QTest::newRow("sign before 0x") << u"+0x1F"_s << QString();
-    QTest::newRow("$ alone") << u"$"_s << QString();
-    QTest::newRow("x alone") << u"x"_s << QString();
-    QTest::newRow("0x alone") << u"0x"_s << QString();
-    QTest::newRow("not a hex digit") << u"$1G"_s << QString();
-    QTest::newRow("blank after 0x") << u"0x 1"_s << QString();
-    QTest::newRow("above the range") << u"2147483648"_s << QString();
-    QTest::newRow("below the range") << u"-2147483649"_s << QString();
-    QTest::newRow("hex beyond 32 bits") << u"$100000000"_s << QString();
-    // The edges that pass, as the table then shows them.
-    QTest::newRow("lowest") << u"-2147483648"_s << u"-2147483648"_s;
-    QTest::newRow("highest") << u"2147483647"_s << u"2147483647"_s;
-    QTest::newRow("32 bits of hex, signed") << u"$FFFFFFFF"_s << u"-1"_s;
-    QTest::newRow("0X, either case") << u"0X7fffffff"_s << u"2147483647"_s;
-    QTest::newRow("blanks before, sign, zeros") << u"  +007"_s << u"7"_s;
-    QTest::newRow("minus zero") << u"-0"_s << u"0"_s;
+    for (const testsupport::IntegerText& c : testsupport::IntegerTexts) {
+        QTest::newRow(c.name) << QString::fromUtf8(c.text)
+                              << (c.valid ? QString::number(c.value) : QString());
+    }
 }
 
 // The answer as price and then as quantity: refused, it ends the command at once with its
@@ -291,7 +269,7 @@ void BadInputTest::bytesWithoutACharacterSurviveOpenEditAndSave()
     // The real prompt, on the first cell, accepted as it stands.
     program.Answerers().inputBox = {};
     QString offered;
-    WhenModal<QInputDialog>([&](QInputDialog* dialog) {
+    const ModalAnswer answer = WhenModal<QInputDialog>([&](QInputDialog* dialog) {
         offered = dialog->findChild<QLineEdit*>()->text();
         QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
     });
@@ -476,7 +454,7 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
         return u"setrlimit failed"_s;
     }
     o.program.Answerers().errorBox = {}; // the real box
-    WhenModal<QMessageBox>([&](QMessageBox* box) {
+    const ModalAnswer answer = WhenModal<QMessageBox>([&](QMessageBox* box) {
         report = box->windowTitle() + u"\n"_s + box->text();
         QTest::keyClick(box, Qt::Key_Return);
     });

@@ -360,9 +360,7 @@ void MainWindowTest::createAsksAgainWhileTheFileExists()
 void MainWindowTest::openLoadsTheFileAndShowsItsName()
 {
     Program program;
-    const QString path = program.PathOf(u"склад.dat"_s);
-    WriteDataFile(path, ThreePhones());
-    OpenThroughButton(program, path);
+    const QString path = OpenStock(program, ThreePhones());
     QVERIFY(program.ErrorBoxes().empty());
     QCOMPARE(RowsShown(program.Form1()),
              (QStringList{u"сотовый|Nokia 3310|Nokia|1500|3"_s, u"кнопочный|Русь-2|Телта|700|12"_s,
@@ -393,10 +391,7 @@ void MainWindowTest::openCancelledShowsTheCurrentName()
 void MainWindowTest::openThatFailsKeepsTheNewNameButNotTheTitle()
 {
     Program program;
-    const QString old = program.PathOf(u"old.dat"_s);
-    WriteDataFile(old, ThreePhones());
-    program.ChooseFiles({old});
-    Click(program.Form1(), "Button4");
+    const QString old = OpenStock(program, ThreePhones());
 
     const QString missing = program.PathOf(u"нет такого.dat"_s);
     program.ChooseFiles({missing});
@@ -536,9 +531,7 @@ void MainWindowTest::saveAsSetsTheNameAndSaves()
 void MainWindowTest::doubleClickChangesTheClickedCell()
 {
     Program program;
-    const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, ThreePhones());
-    OpenThroughButton(program, path);
+    OpenStock(program, ThreePhones());
 
     program.Answer({u"Эриксон"_s});
     DoubleClickCell(program.Form1(), 2, 2);
@@ -560,9 +553,7 @@ void MainWindowTest::doubleClickChangesTheClickedCell()
 void MainWindowTest::rightClickKeepsTheCurrentCellForThePopupMenu()
 {
     Program program;
-    const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, ThreePhones());
-    OpenThroughButton(program, path);
+    OpenStock(program, ThreePhones());
     TForm1& form = program.Form1();
     QTest::mouseClick(Grid(form)->viewport(), Qt::LeftButton, {}, CellRect(form, 1, 1).center());
 
@@ -586,9 +577,7 @@ void MainWindowTest::rightClickKeepsTheCurrentCellForThePopupMenu()
 void MainWindowTest::deleteRowRemovesTheCurrentRow()
 {
     Program program;
-    const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, ThreePhones());
-    OpenThroughButton(program, path);
+    OpenStock(program, ThreePhones());
     TForm1& form = program.Form1();
 
     QTest::mouseClick(Grid(form)->viewport(), Qt::LeftButton, {}, CellRect(form, 2, 1).center());
@@ -617,9 +606,7 @@ void MainWindowTest::deleteRowRemovesTheCurrentRow()
 void MainWindowTest::currentCellIsTheTablesCurrentCell()
 {
     Program program;
-    const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, ThreePhones());
-    OpenThroughButton(program, path);
+    OpenStock(program, ThreePhones());
     TForm1& form = program.Form1();
 
     // From the view to the table: the mouse and the keyboard.
@@ -658,9 +645,7 @@ void MainWindowTest::sortEntriesSortByTheirColumn()
     QFETCH(QString, entry);
     QFETCH(QStringList, column);
     Program program;
-    const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, ThreePhones());
-    OpenThroughButton(program, path);
+    OpenStock(program, ThreePhones());
     const QString title = program.Form1().windowTitle();
     Choose(program.Form1(), entry.toLatin1().constData());
     QVERIFY(program.ErrorBoxes().empty());
@@ -676,12 +661,10 @@ void MainWindowTest::sortEntriesSortByTheirColumn()
 void MainWindowTest::sortThatFailsShowsThePartlySortedTable()
 {
     Program program;
-    const QString path = program.PathOf(u"a.dat"_s);
-    WriteDataFile(path, {Row(u"a"_s, u"a"_s, u"a"_s, u"30"_s, u"1"_s),
-                         Row(u"b"_s, u"b"_s, u"b"_s, u"20"_s, u"1"_s),
-                         Row(u"c"_s, u"c"_s, u"c"_s, u"10"_s, u"1"_s),
-                         Row(u"d"_s, u"d"_s, u"d"_s, u"5"_s, u"1"_s)});
-    OpenThroughButton(program, path);
+    OpenStock(program, {Row(u"a"_s, u"a"_s, u"a"_s, u"30"_s, u"1"_s),
+                        Row(u"b"_s, u"b"_s, u"b"_s, u"20"_s, u"1"_s),
+                        Row(u"c"_s, u"c"_s, u"c"_s, u"10"_s, u"1"_s),
+                        Row(u"d"_s, u"d"_s, u"d"_s, u"5"_s, u"1"_s)});
     TForm1& form = program.Form1();
     form.CatalogueTable().SetCurrent(3, 4);
     program.Answer({u"пять"_s});
@@ -738,11 +721,8 @@ void MainWindowTest::standardKeysRunTheirEntries()
     QFETCH(QString, entry);
     Program program;
     TForm1& form = program.Form1();
-    const QString path = program.PathOf(u"склад.dat"_s);
     const QString copy = program.PathOf(u"копия.dat"_s);
-    WriteDataFile(path, ThreePhones());
-    program.ChooseFiles({path});
-    Click(form, "Button4");
+    const QString path = OpenStock(program, ThreePhones());
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     Grid(form)->setFocus();

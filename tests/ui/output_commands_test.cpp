@@ -262,7 +262,7 @@ void OutputCommandsTest::longListIsPrintedUnderAProgressDialog()
     const QString pdf = program.PathOf(u"long.pdf"_s);
     program.PrintTo({pdf});
     QString progressShown;
-    WhenModal<QProgressDialog>(
+    const ModalAnswer answer = WhenModal<QProgressDialog>(
         [&progressShown](QProgressDialog* progress) { progressShown = progress->windowTitle(); });
     Choose(form, "N18");
     QVERIFY(program.ErrorBoxes().empty());
@@ -284,7 +284,8 @@ void OutputCommandsTest::longPrintCanBeCancelled()
     Fill(program.Form1(), platform::PreviewRowLimit * 3);
     const QString pdf = program.PathOf(u"cancelled.pdf"_s);
     program.PrintTo({pdf});
-    WhenModal<QProgressDialog>([](QProgressDialog* progress) { progress->cancel(); });
+    const ModalAnswer answer =
+        WhenModal<QProgressDialog>([](QProgressDialog* progress) { progress->cancel(); });
     Choose(program.Form1(), "N18");
     QVERIFY(program.ErrorBoxes().empty());
     QVERIFY(!QFile::exists(pdf));

@@ -1,5 +1,7 @@
 #include "platform_support.h"
 
+#include "tests/support/files.h"
+#include "tests/support/table_builder.h"
 #include "ui/platform/CodePage1251.h"
 #include "ui/platform/FileSystem.h"
 
@@ -7,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -136,21 +138,12 @@ catalogue::RowTexts Row(const QString& kind, const QString& model, const QString
 
 QByteArray FileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll();
+    return QByteArray::fromStdString(testsupport::ReadBytes(platform::FilePath(path)));
 }
 
 void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& rows)
 {
-    catalogue::Table table;
-    table.SetRowCount(1);
-    for (const auto& row : rows) {
-        table.Append(row);
-    }
-    catalogue::Save(platform::FilePath(path), table);
+    catalogue::Save(platform::FilePath(path), testsupport::MakeTable(rows));
 }
 
 const std::vector<catalogue::RowTexts>& ThreePhones()
@@ -171,18 +164,38 @@ const QStringList& ThreePhonesShown()
     return shown;
 }
 
-void WhenModalWidget(const std::function<bool(QWidget*)>& answer)
+ModalAnswer::ModalAnswer(std::function<bool(QWidget*)> answer, std::chrono::milliseconds deadline)
+    : answer_(std::move(answer)), deadline_(deadline)
 {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->isVisible() && answer(modal)) {
-            timer->stop();
-            timer->deleteLater();
+    waited_.start();
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Poll(); });
+    timer_.start();
+}
+
+ModalAnswer::~ModalAnswer()
+{
+    timer_.stop();
+    // A child process of a test runs no test function; its parent reads what it reports.
+    if (!answered_ && QTest::currentTestFunction() != nullptr && !QTest::currentTestFailed()) {
+        QTest::qFail("the modal dialog waited for never came", __FILE__, __LINE__);
+    }
+}
+
+void ModalAnswer::Poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal->isVisible() && answer_(modal)) {
+        answered_ = true;
+        timer_.stop();
+        return;
+    }
+    if (waited_.hasExpired(deadline_.count())) {
+        timer_.stop();
+        if (auto* other = qobject_cast<QDialog*>(modal)) {
+            other->reject();
         }
-    });
-    timer->start();
+    }
 }
 
 } // namespace testing_ui

@@ -7,12 +7,14 @@
 #include "catalogue/catalogue.h"
 #include "ui/dialogs/DialogSeam.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -111,31 +113,59 @@ void Type(QWidget* widget, const QString& text);
 // A catalogue row of Unicode texts, as the table holds them (Windows-1251).
 catalogue::RowTexts Row(const QString& kind, const QString& model, const QString& maker,
                         const QString& price, const QString& quantity);
-// The bytes of a file; empty when it cannot be read.
+// The bytes of a file (testsupport::ReadBytes); empty when it cannot be read.
 QByteArray FileBytes(const QString& path);
-// Writes a data file holding the rows.
+// Writes a data file holding the rows (testsupport::MakeTable of them, saved).
 void WriteDataFile(const QString& path, const std::vector<catalogue::RowTexts>& rows);
 
 // A small stock of three phones, and how the grid shows it.
 const std::vector<catalogue::RowTexts>& ThreePhones();
 const QStringList& ThreePhonesShown();
 
-// Runs `answer` on the next modal dialog of type T once it is up (polling the event loop),
-// for the tests that answer the real dialogs.
-template <class T>
-void WhenModal(std::function<void(T*)> answer);
-void WhenModalWidget(const std::function<bool(QWidget*)>& answer);
-
-template <class T>
-void WhenModal(std::function<void(T*)> answer)
+// An answer waiting for a modal dialog, polling the event loop: what WhenModal returns. Once
+// the dialog is up it is answered, once. The answer is given up at the deadline (a modal
+// dialog of another kind that is up then is rejected, so that the test goes on rather than
+// wait for ever) and when this goes, at the latest at the end of the test; the test fails
+// when its dialog never came.
+class [[nodiscard]] ModalAnswer
 {
-    WhenModalWidget([answer](QWidget* modal) {
-        if (T* dialog = qobject_cast<T*>(modal)) {
-            answer(dialog);
-            return true;
-        }
-        return false;
-    });
+public:
+    // `answer` is handed every modal widget that is up and says whether it answered it.
+    ModalAnswer(std::function<bool(QWidget*)> answer, std::chrono::milliseconds deadline);
+    ~ModalAnswer();
+    ModalAnswer(const ModalAnswer&) = delete;
+    ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+    bool Answered() const { return answered_; }
+
+private:
+    void Poll();
+
+    std::function<bool(QWidget*)> answer_;
+    std::chrono::milliseconds deadline_;
+    QElapsedTimer waited_;
+    QTimer timer_;
+    bool answered_ = false;
+};
+
+// Long enough for any dialog the program shows, under the sanitizers too.
+inline constexpr std::chrono::milliseconds ModalDeadline{30000};
+
+// Runs `answer` on the next modal dialog of type T once it is up, for the tests that answer
+// the real dialogs; keep what it returns for as long as the dialog may come.
+template <class T>
+ModalAnswer WhenModal(std::function<void(T*)> answer,
+                      std::chrono::milliseconds deadline = ModalDeadline)
+{
+    return ModalAnswer(
+        [answer](QWidget* modal) {
+            if (T* dialog = qobject_cast<T*>(modal)) {
+                answer(dialog);
+                return true;
+            }
+            return false;
+        },
+        deadline);
 }
 
 } // namespace testing_ui

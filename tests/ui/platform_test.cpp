@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,7 @@ private slots:
     void applicationTitleIsTheProgramFileName();
     void fileExistsCountsFilesOnly();
     void fileSizeLimitSignalIsIgnored();
+    void windowsHaveAnIconWithoutATheme();
 
     void inputBoxReturnsTheTypedTextOnOk();
     void inputBoxReturnsTheDefaultOnCancelAndClose();
@@ -80,6 +82,18 @@ private slots:
 void PlatformTest::initTestCase()
 {
     platform::PrepareApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+}
+
+// Where no theme holds the program's icon (the program not installed), the one built into the
+// program stands in.
+void PlatformTest::windowsHaveAnIconWithoutATheme()
+{
+    if (QIcon::hasThemeIcon(u"kloverin"_s)) {
+        QSKIP("the program's icon is installed on this machine");
+    }
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.pixmap(64, 64).toImage(), QIcon(u":/kloverin.png"_s).pixmap(64, 64).toImage());
 }
 
 void PlatformTest::codePageRoundTripsEveryByte()
@@ -183,7 +197,7 @@ void PlatformTest::inputBoxReturnsTheTypedTextOnOk()
     QString caption, prompt, selected;
     int maxLength = 0;
     QStringList buttons;
-    WhenModal<QInputDialog>([&](QInputDialog* dialog) {
+    const ModalAnswer typed = WhenModal<QInputDialog>([&](QInputDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>();
         caption = dialog->windowTitle();
         prompt = dialog->labelText();
@@ -209,7 +223,7 @@ void PlatformTest::inputBoxReturnsTheDefaultOnCancelAndClose()
 {
     // Bytes with no printable character come back unchanged.
     const std::string original = "\x98\x01 \xFF";
-    WhenModal<QInputDialog>([](QInputDialog* dialog) {
+    const ModalAnswer cancelled = WhenModal<QInputDialog>([](QInputDialog* dialog) {
         Type(dialog->findChild<QLineEdit*>(), u"другое"_s);
         for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
             if (b->text() == u"Cancel"_s) {
@@ -218,12 +232,12 @@ void PlatformTest::inputBoxReturnsTheDefaultOnCancelAndClose()
         }
     });
     QCOMPARE(platform::InputBox(nullptr, u"c"_s, u"p"_s, original), original);
-    WhenModal<QInputDialog>([](QInputDialog* dialog) {
+    const ModalAnswer closed = WhenModal<QInputDialog>([](QInputDialog* dialog) {
         Type(dialog->findChild<QLineEdit*>(), u"другое"_s);
         dialog->close();
     });
     QCOMPARE(platform::InputBox(nullptr, u"c"_s, u"p"_s, original), original);
-    WhenModal<QInputDialog>([](QInputDialog* dialog) {
+    const ModalAnswer tooLong = WhenModal<QInputDialog>([](QInputDialog* dialog) {
         Type(dialog->findChild<QLineEdit*>(), QString(300, u'я'));
         QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
     });
@@ -237,7 +251,7 @@ void PlatformTest::inputBoxShowsAWholeStoredTextOfWideLetters()
     const QString widest(30, u'Ж');
     int firstShown = -1;
     int lastShown = -1;
-    WhenModal<QInputDialog>([&](QInputDialog* dialog) {
+    const ModalAnswer answer = WhenModal<QInputDialog>([&](QInputDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>();
         QTest::qWait(50);
         const QRect inside = edit->contentsRect();
@@ -258,7 +272,7 @@ void PlatformTest::errorBoxIsTheRealModalBox()
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption, text;
     QStringList buttons;
-    WhenModal<QMessageBox>([&](QMessageBox* box) {
+    const ModalAnswer answer = WhenModal<QMessageBox>([&](QMessageBox* box) {
         icon = box->icon();
         caption = box->windowTitle();
         text = box->text();
@@ -335,7 +349,7 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
     Program program;
     program.Answerers().fileDialog = {}; // the real dialog
     QString folder, filter, title;
-    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    const ModalAnswer answer = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         folder = dialog->directory().absolutePath();
         filter = dialog->nameFilters().join(u';');
         title = dialog->windowTitle();
@@ -356,7 +370,8 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
     QCOMPARE(program.ErrorBoxes()[0].text, u"File not found."_s);
 
     // Cancel chooses nothing.
-    WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    const ModalAnswer cancelled =
+        WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     Choose(program.Form1(), "N4");
     QCOMPARE(program.ErrorBoxes().size(), 1u);
     QCOMPARE(program.Form1().windowTitle(),
@@ -376,7 +391,7 @@ void PlatformTest::saveDialogReplacesAnExistingFileWithoutAQuestion()
     Choose(program.Form1(), "N12");
 
     bool questionAsked = false;
-    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    const ModalAnswer answer = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
         name->setFocus();
         Type(name, u"old.dat"_s);

@@ -28,10 +28,7 @@ struct Searching
 {
     Searching()
     {
-        const QString path = program.PathOf(u"склад.dat"_s);
-        WriteDataFile(path, Stock);
-        program.ChooseFiles({path});
-        Click(program.Form1(), "Button4");
+        OpenStock(program, Stock);
         title = program.Form1().windowTitle();
         Click(program.Form1(), "Button5");
     }

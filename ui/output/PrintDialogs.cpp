@@ -3,6 +3,7 @@
 #include "catalogue/table.h"
 #include "ui/dialogs/DialogSeam.h"
 #include "ui/output/TablePrinter.h"
+#include "ui/platform/ApplicationSetup.h"
 #include "ui/platform/KeyboardFocus.h"
 
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ void PrintTable(QWidget* window, const catalogue::Table& table, const QString& f
 {
     QPrinter printer(QPrinter::HighResolution);
     SetDefaultPage(printer);
-    printer.setDocName(QStringLiteral("Кловерин"));
+    printer.setDocName(ProgramName());
     if (table.RowCount() - 1 <= PreviewRowLimit) {
         PrintWithPreview(window, printer, table, fileName);
     } else {

@@ -1,6 +1,7 @@
 #include "ui/output/TablePrinter.h"
 
 #include "catalogue/table.h"
+#include "ui/platform/ApplicationSetup.h"
 #include "ui/platform/CodePage1251.h"
 
 #include <QFontMetricsF>
@@ -16,8 +17,6 @@
 
 namespace platform {
 namespace {
-
-const QString ProgramName = QStringLiteral("Кловерин");
 
 // Shares of the page's width: the three texts hold up to 30 characters, the numbers a few
 // digits.
@@ -87,7 +86,7 @@ void TablePrinter::DrawHeading(QPainter& painter) const
     const QFontMetricsF text(textFont_, painter.device());
     const QRectF titleLine(0, 0, pageWidth_, title.lineSpacing());
     painter.setFont(titleFont_);
-    painter.drawText(titleLine, Qt::AlignLeft | Qt::AlignVCenter, ProgramName);
+    painter.drawText(titleLine, Qt::AlignLeft | Qt::AlignVCenter, ProgramName());
     painter.setFont(textFont_);
     const QString date = date_.toString(QStringLiteral("dd.MM.yyyy"));
     painter.drawText(titleLine, Qt::AlignRight | Qt::AlignVCenter, date);

@@ -25,6 +25,11 @@ bool CharactersAreUtf8()
 
 } // namespace
 
+QString ProgramName()
+{
+    return QStringLiteral("Кловерин");
+}
+
 void PrepareLocale()
 {
     std::setlocale(LC_ALL, "");
@@ -61,7 +66,9 @@ void PrepareApplication(QApplication& application)
         delete translator;
     }
     // The installed icon and desktop entry; the desktop links the windows to the entry by it.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kloverin")));
+    // Run from its build folder, or where the theme lacks it, the program shows its own.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("kloverin"), QIcon(QStringLiteral(":/kloverin.png"))));
     QGuiApplication::setDesktopFileName(QStringLiteral("kloverin"));
     LimitPaintingThreads();
 }

@@ -1,18 +1,16 @@
 #pragma once
 
+// Tables and texts as the tests write them: readable Cyrillic turned into the Windows-1251
+// bytes the catalogue holds, and a table built of given rows.
+
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "catalogue/table.h"
 
-#include "catalogue/catalogue.h"
-#include "tests/support/files.h"
-#include "tests/support/record_bytes.h"
-#include "tests/support/scratch_folder.h"
-
-namespace test {
+namespace testsupport {
 
 // Turns the UTF-8 of a test's source into the Windows-1251 bytes the catalogue works with, so
 // that tests can be written with readable Cyrillic. Only ASCII and the Cyrillic letters of the
@@ -72,17 +70,4 @@ inline std::vector<catalogue::RowTexts> DataRows(const catalogue::Table& table)
     return rows;
 }
 
-// Runs `f` and returns the Error's message; fails the test when no Error comes.
-template <typename F>
-std::string ErrorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const catalogue::Error& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no catalogue::Error thrown";
-    return {};
-}
-
-} // namespace test
+} // namespace testsupport
