@@ -7,14 +7,19 @@
 #include <thread>
 #include <vector>
 
-#include "test_support.h"
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/table_builder.h"
 
 using catalogue::Cancelled;
 using catalogue::Progress;
 using catalogue::RowTexts;
 using catalogue::Table;
-using test::DataRows;
-using test::MakeTable;
+using testsupport::DataRows;
+using testsupport::MakeTable;
 using testsupport::ReadBytes;
 
 namespace {
