@@ -38,5 +38,7 @@ inline constexpr std::string_view AccessDeniedMessage = "File access denied";
 inline constexpr std::string_view ReadBeyondEndMessage = "Read beyond end of file";
 inline constexpr std::string_view DiskFullMessage = "Disk full";
 inline constexpr std::string_view OutOfMemoryMessage = "Out of memory";
+// Another program holds a lock on the file for longer than a save waits.
+inline constexpr std::string_view FileInUseMessage = "File is in use by another program";
 
 } // namespace catalogue

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -325,14 +326,58 @@ TEST_F(DataFile, NewFileGetsTheModeTheUmaskAllows)
     EXPECT_EQ(fs::status(Path("n.dat")).permissions(), static_cast<fs::perms>(0640));
 }
 
-TEST_F(DataFile, SaveRemovesTemporariesOfEarlierKilledSaves)
+// Kills a process that writes a large content to `file` once its temporary file exists, and
+// returns that temporary's name: what a save killed half-way leaves.
+std::string LeftoverOfAKilledWrite(const fs::path& file)
 {
-    WriteBytes(Path(".s.dat.kloverin-0a1b2c3d"), "left by a killed save");
-    WriteBytes(Path(".other.dat.kloverin-0a1b2c3d"), "another file's");
+    const auto before = testsupport::Entries(file.parent_path());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string content(std::size_t{256} << 20, 'k');
+        catalogue::WriteFileSafely(file, content);
+        ::_exit(0);
+    }
+    for (int wait = 0; wait < 20000; ++wait) {
+        for (const std::string& name : testsupport::Entries(file.parent_path())) {
+            if (std::find(before.begin(), before.end(), name) == before.end()) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                return name;
+            }
+        }
+        ::usleep(100);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ADD_FAILURE() << "the write made no temporary file";
+    return {};
+}
+
+// A save removes what killed saves of the same file left, and nothing else: not the leftovers
+// of another file, even one whose long name shares its first 240 bytes, nor a file merely named
+// like a temporary.
+TEST_F(DataFile, SaveRemovesTemporariesOfEarlierKilledSavesOfThatFileAlone)
+{
+    const std::string longName(240, 'n');
+    const std::vector<std::string> others = {
+        LeftoverOfAKilledWrite(Path("other.dat")),
+        LeftoverOfAKilledWrite(Path(longName + "-1.dat")),
+    };
+    const std::string ownLeftover = LeftoverOfAKilledWrite(Path("s.dat"));
+    const std::string longLeftover = LeftoverOfAKilledWrite(Path(longName + "-2.dat"));
+    ASSERT_EQ(ownLeftover.rfind(".s.dat.kloverin-", 0), 0U) << ownLeftover;
+    ASSERT_LE(longLeftover.size(), 255U);
+    const std::string lookalike = ".s.dat.kloverin-0a1b2c3d0a1b2c3d";
+    WriteBytes(Path(lookalike), "a user's own file");
     WriteBytes(Path(".s.dat.kloverin-mine"), "not a name the program makes");
+
     Save(Path("s.dat"), MakeTable({rowA}));
-    EXPECT_EQ(Entries(), (std::vector<std::string>{".other.dat.kloverin-0a1b2c3d",
-                                                   ".s.dat.kloverin-mine", "s.dat"}));
+    Save(Path(longName + "-2.dat"), MakeTable({rowA}));
+    std::vector<std::string> expected = {lookalike, ".s.dat.kloverin-mine", "s.dat",
+                                         longName + "-2.dat"};
+    expected.insert(expected.end(), others.begin(), others.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
 }
 
 TEST_F(DataFile, ReadOnlyTargetIsRefusedAndKept)
