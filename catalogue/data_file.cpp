@@ -19,11 +19,15 @@ namespace {
 
 void LoadRecords(const std::filesystem::path& file, Table& table)
 {
-    detail::RecordReader reader(file);
+    detail::RecordReader reader(file, detail::RecordReader::NoDataFile::Fails);
     if (reader.CompleteRecords() == 0 && !reader.HasTail()) {
         return;
     }
-    table.Reserve(static_cast<int>(reader.CompleteRecords()) + 2);
+    try {
+        table.Reserve(static_cast<int>(reader.CompleteRecords()) + 2);
+    } catch (const std::bad_alloc&) {
+        throw OpenError(std::string(OutOfMemoryMessage)); // nothing read, the table as it was
+    }
     int r = 1;
     const bool whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
         table.SetRowCount(r + 1);

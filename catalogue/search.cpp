@@ -10,24 +10,9 @@
 
 namespace catalogue {
 
-namespace {
-
-bool IsRegularFile(const std::filesystem::path& file)
-{
-    // Only a regular file is a data file (a folder, a FIFO, a device or a socket is not); a
-    // symbolic link counts as what it points to.
-    std::error_code ignored;
-    return !file.empty() && std::filesystem::is_regular_file(file, ignored);
-}
-
-} // namespace
-
 void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table)
 {
-    if (!IsRegularFile(file)) {
-        return;
-    }
-    detail::RecordReader reader(file);
+    detail::RecordReader reader(file, detail::RecordReader::NoDataFile::ReadsAsEmpty);
 
     // A numeric criterion is converted when the first record reaches its test, so a bad text
     // fails only if some record gets that far; afterwards the value is reused.

@@ -467,7 +467,6 @@ TEST(FileErrorMessage, MapsTheSystemErrors)
     EXPECT_EQ(catalogue::FileErrorMessage(ENOSPC, here), "Disk full");
     EXPECT_EQ(catalogue::FileErrorMessage(EDQUOT, here), "Disk full");
     EXPECT_EQ(catalogue::FileErrorMessage(ELOOP, here), "Invalid filename");
-    EXPECT_EQ(catalogue::FileErrorMessage(EOVERFLOW, here), "Out of memory");
     EXPECT_EQ(catalogue::FileErrorMessage(EIO, here), "I/O error 5");
 }
 

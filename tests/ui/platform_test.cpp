@@ -333,7 +333,7 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
 {
     Program program;
     program.Answerers().fileDialog = {}; // the real dialog
-    QString folder, filter, title;
+    QString folder, filter, title, chosen;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         folder = dialog->directory().absolutePath();
         filter = dialog->nameFilters().join(u';');
@@ -341,6 +341,8 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
         auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
         name->setFocus();
         Type(name, u"новый склад"_s);
+        QObject::connect(dialog, &QFileDialog::fileSelected,
+                         [&chosen](const QString& file) { chosen = file; });
         QTest::keyClick(name, Qt::Key_Return);
     });
     Click(program.Form1(), "Button4");
@@ -348,9 +350,10 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
     QCOMPARE(filter, u"Файлы данных (*.dat)"_s);
     // Qt's own dialog, speaking Russian.
     QCOMPARE(title, u"Открыть"_s);
-    // A name with no file behind it is taken, and loading it then fails.
-    QCOMPARE(program.Form1().DataFileName,
-             QDir(program.Folder()).absoluteFilePath(u"новый склад.dat"_s));
+    // A name with no file behind it is taken, with the suffix; loading it then fails, and as
+    // nothing was read the current file stays as it was.
+    QCOMPARE(chosen, QDir(program.Folder()).absoluteFilePath(u"новый склад.dat"_s));
+    QCOMPARE(program.Form1().DataFileName, QString());
     QCOMPARE(program.ErrorBoxes().size(), 1u);
     QCOMPARE(program.ErrorBoxes()[0].text, u"File not found."_s);
 
