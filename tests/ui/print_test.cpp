@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
@@ -20,8 +22,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -128,6 +134,9 @@ private slots:
     void failedPrintShowsTheErrorBox();
     void longListIsPrintedUnderAProgressDialog();
     void longPrintCanBeCancelled();
+    void failedOrStoppedPrintLeavesWhatTheNameHeld_data();
+    void failedOrStoppedPrintLeavesWhatTheNameHeld();
+    void printReplacesAFormerPdfThroughALink();
 };
 
 void PrintTest::everyPageCarriesHeadingCaptionsRowsAndItsNumber()
@@ -300,7 +309,8 @@ void PrintTest::failedPrintShowsTheErrorBox()
     program.PrintTo({program.PathOf(u"missing/stock.pdf"_s)});
     Choose(program.Form1(), "N18");
     QCOMPARE(program.ErrorBoxes().size(), std::size_t{1});
-    QCOMPARE(program.ErrorBoxes()[0].text, u"Printing could not start."_s);
+    // What a save to that name would say.
+    QCOMPARE(program.ErrorBoxes()[0].text, u"Invalid filename."_s);
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин"_s);
 }
 
@@ -340,6 +350,115 @@ void PrintTest::longPrintCanBeCancelled()
     QVERIFY(program.ErrorBoxes().empty());
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What the folder holds, each entry with its type and, for a file, its bytes.
+QStringList FolderState(const QString& folder)
+{
+    QStringList state;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        QString line = entry.fileName() + u' ';
+        if (entry.isSymLink()) {
+            line += u"link to "_s + entry.symLinkTarget();
+        } else if (entry.isFile()) {
+            QFile file(entry.filePath());
+            line += file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toHex())
+                                                   : u"unreadable"_s;
+        } else {
+            line += u"other"_s;
+        }
+        state << line;
+    }
+    return state;
+}
+
+void PrintTest::failedOrStoppedPrintLeavesWhatTheNameHeld_data()
+{
+    QTest::addColumn<QString>("target"); // "file", "link" (to former.pdf) or "fifo"
+    QTest::addColumn<bool>("stopped");   // "Отмена" in the progress of a long print
+    QTest::addColumn<bool>("sizeLimit"); // a file size limit far below the PDF's size
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stopped over a former PDF") << u"file"_s << true << false << QString();
+    QTest::newRow("stopped over a link") << u"link"_s << true << false << QString();
+    QTest::newRow("stopped over a FIFO") << u"fifo"_s << true << false << QString();
+    QTest::newRow("full disk over a former PDF") << u"file"_s << false << true << u"Disk full."_s;
+    QTest::newRow("full disk over a link") << u"link"_s << false << true << u"Disk full."_s;
+    QTest::newRow("a FIFO is no file to print to")
+        << u"fifo"_s << false << false << u"File access denied."_s;
+}
+
+// A long print to a PDF file that is stopped or cannot be written leaves the former file, the
+// link and what it points to, or the FIFO exactly as they were, and no file of its own; a
+// failure says why in the error box.
+void PrintTest::failedOrStoppedPrintLeavesWhatTheNameHeld()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, stopped);
+    QFETCH(bool, sizeLimit);
+    QFETCH(QString, message);
+    Program program;
+    Fill(program.Form1(), platform::PreviewRowLimit + 1);
+    const QString pdf = program.PathOf(u"printed.pdf"_s);
+    const QString former = program.PathOf(u"former.pdf"_s);
+    WriteBytes(former, "%PDF-1.4 the former print");
+    if (target == u"file"_s) {
+        QVERIFY(QFile::copy(former, pdf));
+    } else if (target == u"link"_s) {
+        QVERIFY(QFile::link(former, pdf));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(pdf).constData(), 0600), 0);
+    }
+    const QStringList before = FolderState(program.Folder());
+
+    program.PrintTo({pdf});
+    if (stopped) {
+        WhenModal<QProgressDialog>([](QProgressDialog* progress) { progress->cancel(); });
+    }
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit unlimited = limit;
+    if (sizeLimit) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        limit.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    Choose(program.Form1(), "N18");
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+
+    QCOMPARE(program.ErrorBoxes().size(), message.isEmpty() ? 0U : 1U);
+    if (!message.isEmpty()) {
+        QCOMPARE(program.ErrorBoxes()[0].text, message);
+    }
+    QCOMPARE(FolderState(program.Folder()), before);
+}
+
+// A complete print replaces the former PDF file behind a link, and the link stays.
+void PrintTest::printReplacesAFormerPdfThroughALink()
+{
+    Program program;
+    const QString former = program.PathOf(u"former.pdf"_s);
+    WriteBytes(former, "%PDF-1.4 the former print");
+    QVERIFY(QFile::setPermissions(former, QFile::ReadOwner | QFile::WriteOwner));
+    const QString pdf = program.PathOf(u"printed.pdf"_s);
+    QVERIFY(QFile::link(former, pdf));
+    OpenStock(program, ThreePhones());
+    program.PrintTo({pdf});
+    Choose(program.Form1(), "N18");
+    QVERIFY(program.ErrorBoxes().empty());
+    QVERIFY(QFileInfo(pdf).isSymLink());
+    QVERIFY(PdfPages(former).value(0).contains(u"Panasonic KX"_s));
+    struct stat st
+    {};
+    QCOMPARE(::stat(QFile::encodeName(former).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0600U);
 }
 
 QTEST_MAIN(PrintTest)
