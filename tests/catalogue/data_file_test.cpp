@@ -2,6 +2,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -453,6 +455,51 @@ TEST_F(DataFile, StoppedWriteLeavesTheFormerFileAndNoTemporary)
     }
     catalogue::WriteFileSafely(Path("new.csv"), content, nullptr);
     EXPECT_EQ(ReadBytes(Path("new.csv")), content);
+}
+
+// Where no temporary file can take the target's place, the target is rewritten in place: a path
+// so long that the temporary's longer name passes PATH_MAX, a single file bind-mounted over
+// another (rename says EBUSY). A new file at such a long path is an invalid name.
+TEST_F(DataFile, WhereNoRenameCanReplaceTheFileItIsRewrittenInPlace)
+{
+    // Folders of 200 characters down to a file whose path is 4,090 characters long.
+    fs::path folder = dir_;
+    while (folder.string().size() + 201 + 10 < 4090) {
+        folder /= std::string(200, 'd');
+        fs::create_directory(folder);
+    }
+    const std::string name = std::string(4090 - folder.string().size() - 1 - 4, 'f') + ".dat";
+    const fs::path longPath = folder / name;
+    ASSERT_EQ(longPath.string().size(), 4090U);
+    WriteBytes(longPath, BytesAB() + BytesAB());
+    Save(longPath, MakeTable({rowB}));
+    EXPECT_EQ(ReadBytes(longPath), BytesAB().substr(104));
+    EXPECT_EQ(testsupport::Entries(folder), std::vector<std::string>{name});
+    const fs::path longNew = folder / (name.substr(0, name.size() - 5) + "n.dat");
+    EXPECT_EQ(ErrorOf([&] { Save(longNew, MakeTable({rowB})); }), "Invalid filename");
+
+    WriteBytes(Path("source.dat"), BytesAB());
+    WriteBytes(Path("mounted.dat"), "covered");
+    const std::string report = testsupport::ReportFromChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(Path("source.dat").c_str(), Path("mounted.dat").c_str(), nullptr, MS_BIND,
+                    nullptr) != 0) {
+            return "no bind mount here";
+        }
+        try {
+            Save(Path("mounted.dat"), MakeTable({rowB, rowA}));
+        } catch (const catalogue::Error& e) {
+            return e.what();
+        }
+        return "saved";
+    });
+    if (report == "no bind mount here") {
+        GTEST_SKIP() << "this process may not bind-mount a file";
+    }
+    EXPECT_EQ(report, "saved");
+    EXPECT_EQ(ReadBytes(Path("source.dat")), BytesAB().substr(104) + BytesAB().substr(0, 104));
+    EXPECT_EQ(ReadBytes(Path("mounted.dat")), "covered");
 }
 
 TEST(FileErrorMessage, MapsTheSystemErrors)
