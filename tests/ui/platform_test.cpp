@@ -11,6 +11,9 @@
 #include "ui/platform/CodePage1251.h"
 #include "ui/platform/FileSystem.h"
 
+#include "catalogue/catalogue.h"
+#include "tests/support/files.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -24,6 +27,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -67,6 +71,7 @@ private slots:
     void applicationTitleIsTheProgramFileName();
     void fileExistsCountsFilesOnly();
     void fileSizeLimitSignalIsIgnored();
+    void nameInAnOldCodePageOpensAndSavesBackToItself();
 
     void inputBoxReturnsTheTypedTextOnOk();
     void inputBoxReturnsTheDefaultOnCancelAndClose();
@@ -167,6 +172,36 @@ void PlatformTest::fileExistsCountsFilesOnly()
     QVERIFY(!platform::FileExists(dir.path()));
     QVERIFY(!platform::FileExists(dir.filePath(u"нет.dat"_s)));
     QVERIFY(!platform::FileExists(QString()));
+}
+
+// A folder and a file named in Windows-1251 bytes ("Папка/Склад.dat"), which Qt shows with
+// U+FFFD in place of each byte: the file opens under that name, and a save goes back into it
+// instead of creating a file named with U+FFFD.
+void PlatformTest::nameInAnOldCodePageOpensAndSavesBackToItself()
+{
+    Program program;
+    const std::filesystem::path folder =
+        platform::FilePath(program.Folder()) / std::string("\xCF\xE0\xEF\xEA\xE0");
+    const std::filesystem::path file = folder / std::string("\xD1\xEA\xEB\xE0\xE4.dat");
+    std::filesystem::create_directory(folder);
+    catalogue::Table table;
+    table.SetRowCount(1);
+    for (const catalogue::RowTexts& row : ThreePhones()) {
+        table.Append(row);
+    }
+    catalogue::Save(file, table);
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(file.native()));
+    QVERIFY(shown.contains(QChar::ReplacementCharacter));
+    QCOMPARE(platform::FilePath(shown), file);
+
+    OpenThroughButton(program, shown);
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(RowsShown(program.Form1()), ThreePhonesShown());
+    Click(program.Form1(), "Button3");
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(testsupport::Entries(folder), std::vector<std::string>{file.filename().string()});
+    QCOMPARE(testsupport::Entries(platform::FilePath(program.Folder())),
+             std::vector<std::string>{folder.filename().string()});
 }
 
 void PlatformTest::fileSizeLimitSignalIsIgnored()
