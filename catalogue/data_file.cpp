@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "catalogue/error.h"
+#include "catalogue/file/memory_room.h"
 #include "catalogue/file/record_reader.h"
 #include "catalogue/file/safe_file_write.h"
 #include "catalogue/record.h"
@@ -23,6 +24,8 @@ void LoadRecords(const std::filesystem::path& file, Table& table)
     if (reader.CompleteRecords() == 0 && !reader.HasTail()) {
         return;
     }
+    // A row holds five texts and, beyond their inline room, about the record's bytes.
+    RequireMemory(reader.CompleteRecords() * (sizeof(RowTexts) + RecordSize));
     try {
         table.Reserve(static_cast<int>(reader.CompleteRecords()) + 2);
     } catch (const std::bad_alloc&) {
