@@ -36,7 +36,7 @@ protected:
     // A folder or file below dir_ with this owner, group and mode.
     fs::path Folder(const char* name, uid_t uid, gid_t gid, mode_t mode) const
     {
-        const fs::path path = dir_ / name;
+        fs::path path = dir_ / name;
         fs::create_directory(path);
         Own(path, uid, gid, mode);
         return path;
@@ -169,7 +169,7 @@ TEST_F(OtherUsers, NobodyElseCanOpenTheTemporaryAndItsModeComesWithTheWholeConte
     const std::string saves = testsupport::ReportFromChild(AsUser(UserA, [&file, &big] {
         ::umask(0); // the worst umask: a temporary made 0666 would be anybody's
         for (int i = 0; i < 100; ++i) {
-            const std::string report = SaveReport(file, (i % 2 == 0 ? big : Former()).table);
+            std::string report = SaveReport(file, (i % 2 == 0 ? big : Former()).table);
             if (report != "saved") {
                 return report;
             }

@@ -54,7 +54,7 @@ std::filesystem::path EntryShownAs(const std::filesystem::path& folder,
 
 std::filesystem::path FilePath(const QString& name)
 {
-    const std::filesystem::path path = FromBytes(QFile::encodeName(name));
+    std::filesystem::path path = FromBytes(QFile::encodeName(name));
     if (!name.contains(QChar::ReplacementCharacter)) {
         return path;
     }
