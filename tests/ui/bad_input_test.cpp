@@ -588,11 +588,11 @@ void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox_data()
     // what it had.
     QTest::newRow("open, sparse 4 GB")
         << u"open"_s << (qint64{4} << 30) / 104 << true << u"3"_s << false;
-    // A million records of full texts: the row list fits, the texts fill the memory up, and
+    // A million records of full texts: the row list would fit, but not the rows with their
+    // texts, which the load sees before it makes room: nothing is read.
+    QTest::newRow("open, full texts") << u"open"_s << qint64{1'000'000} << false << u"3"_s << false;
+    // The search cannot know beforehand how many records match: it fills the memory up, and
     // the box comes with almost nothing left.
-    QTest::newRow("open, full texts")
-        << u"open"_s << qint64{1'000'000} << false << QString() << true;
-    // The search writes its matches into the table the same way.
     QTest::newRow("search, full texts")
         << u"search"_s << qint64{1'000'000} << false << QString() << true;
 }
