@@ -4,7 +4,6 @@
 // waits for ever on a lock. Every case runs its users as real unprivileged ids in forked
 // children, in a scratch folder; the test process itself is root, the third party.
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -126,8 +125,9 @@ TEST_F(OtherUsers, NobodyElseCanOpenTheTemporaryAndItsModeComesWithTheWholeConte
     const Stock big = MakeStock(20000, 3); // 2 MB: long enough to be watched
     File(file, Former().bytes, UserA.uid, UserA.gid, 0604);
 
-    std::atomic<bool> saving{true};
-    testsupport::ChildProcess watcher(AsUser(UserB, [&folder, &big, &saving] {
+    // The watcher goes on while this file exists (a flag in memory would not reach it).
+    WriteBytes(folder / "saving", "");
+    testsupport::ChildProcess watcher(AsUser(UserB, [&folder, &big] {
         const auto whole = [&big](off_t size) {
             return static_cast<std::size_t>(size) == big.bytes.size() ||
                    static_cast<std::size_t>(size) == Former().bytes.size();
@@ -135,7 +135,7 @@ TEST_F(OtherUsers, NobodyElseCanOpenTheTemporaryAndItsModeComesWithTheWholeConte
         int seen = 0;
         int openedEarly = 0;
         int exposedEarly = 0;
-        while (saving) {
+        while (fs::exists(folder / "saving")) {
             for (const auto& e : fs::directory_iterator(folder)) {
                 const std::string name = e.path().filename().string();
                 if (name.find(".kloverin-") == std::string::npos) {
@@ -159,13 +159,10 @@ TEST_F(OtherUsers, NobodyElseCanOpenTheTemporaryAndItsModeComesWithTheWholeConte
                     ::close(fd);
                 }
             }
-            // The parent's flag is not shared after fork: the end is when the saves stopped.
-            saving = fs::exists(folder / "saving");
         }
         return std::to_string(seen) + " seen, " + std::to_string(openedEarly) + " opened and " +
                std::to_string(exposedEarly) + " with another mode before their content was whole";
     }));
-    WriteBytes(folder / "saving", "");
     const std::string saves = testsupport::ReportFromChild(AsUser(UserA, [&file, &big] {
         ::umask(0); // the worst umask: a temporary made 0666 would be anybody's
         for (int i = 0; i < 100; ++i) {
