@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "catalogue/error.h"
+#include "catalogue/file/memory_room.h"
 #include "catalogue/file/record_reader.h"
 #include "catalogue/file/safe_file_write.h"
 #include "catalogue/progress_steps.h"
@@ -23,7 +24,7 @@ constexpr std::uint64_t RecordsPerStopCheck = 16384;
 
 void LoadRecords(const std::filesystem::path& file, Table& table, Progress* progress)
 {
-    detail::RecordReader reader(file);
+    detail::RecordReader reader(file, detail::RecordReader::NoDataFile::Fails);
     if (reader.CompleteRecords() == 0) {
         if (reader.HasTail()) {
             // A short first record: its row is raised into existence, holding what it held.
@@ -36,13 +37,19 @@ void LoadRecords(const std::filesystem::path& file, Table& table, Progress* prog
         progress->SetTotal(reader.CompleteRecords());
     }
     ThrowIfStopRequested(progress);
+    // A row holds five texts and, beyond their inline room, about the record's bytes.
+    RequireMemory(reader.CompleteRecords() * (sizeof(RowTexts) + RecordSize));
     // Built apart and put in place once, so that a stop leaves the table as it was; a failure
     // puts in place the rows read until then.
     Table loaded;
     loaded.SetRowCount(1);
-    bool whole = false;
     try {
         loaded.Reserve(static_cast<int>(reader.CompleteRecords()) + 2);
+    } catch (const std::bad_alloc&) {
+        throw OpenError(std::string(OutOfMemoryMessage)); // nothing read, the table as it was
+    }
+    bool whole = false;
+    try {
         int r = 1;
         detail::ProgressSteps steps(progress, RecordsPerStopCheck);
         whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {

@@ -11,13 +11,15 @@ class Table;
 // Loads a data file into the table. The file is opened for reading only, so a read-only file
 // loads. For record r (counting from 1) the row count is set to r + 1 and row r filled, so a
 // file of k >= 1 records leaves rows 1..k and row count k + 1; a file with no records changes
-// nothing. Throws Error:
+// nothing. Throws Error; every failure before the first record is read is an OpenError, with
+// the table untouched:
 //   the open failing: the FileErrorMessage of its errno ("File not found", "Invalid filename"
-//     also for a loop of symbolic links, "File access denied", ...); the table is then
-//     untouched. Anything but a regular file (a folder, a FIFO, a device, a socket): "File
-//     access denied" at once, the file not opened; an empty name: "Invalid filename".
-//   a file of 2^31 - 2 records or more, too many for the table: "Out of memory", the table
-//     untouched.
+//     also for a loop of symbolic links, "File access denied", ...). Anything but a regular
+//     file (a folder, a FIFO, a device, a socket): "File access denied" at once, the file not
+//     opened; an empty name: "Invalid filename".
+//   a file of 2^31 - 2 records or more, too many for the table, or whose rows need more memory
+//     than the process may still use (MemoryRoom, a memory cgroup's limit among others): "Out
+//     of memory".
 //   a size that is not a multiple of 104: the k complete records are loaded, the row count is
 //     raised to k + 2 (row k + 1 not filled, holding what it held or empty) and then
 //     "Read beyond end of file". A file that shrinks while read fails the same way where the

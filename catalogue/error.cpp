@@ -50,8 +50,6 @@ std::string FileErrorMessage(int errnum, const std::filesystem::path& file)
     case EDQUOT:
 #endif
         return std::string(DiskFullMessage);
-    case EOVERFLOW:
-        return std::string(OutOfMemoryMessage);
     default:
         return "I/O error " + std::to_string(errnum);
     }
@@ -60,6 +58,11 @@ std::string FileErrorMessage(int errnum, const std::filesystem::path& file)
 void ThrowFileError(int errnum, const std::filesystem::path& file)
 {
     throw Error(FileErrorMessage(errnum, file));
+}
+
+void ThrowOpenError(int errnum, const std::filesystem::path& file)
+{
+    throw OpenError(FileErrorMessage(errnum, file));
 }
 
 } // namespace catalogue

@@ -16,23 +16,12 @@ namespace {
 // How many records go between two looks at a stop request: a few milliseconds of reading.
 constexpr std::uint64_t RecordsPerStopCheck = 65536;
 
-bool IsRegularFile(const std::filesystem::path& file)
-{
-    // Only a regular file is a data file (a folder, a FIFO, a device or a socket is not); a
-    // symbolic link counts as what it points to.
-    std::error_code ignored;
-    return !file.empty() && std::filesystem::is_regular_file(file, ignored);
-}
-
 } // namespace
 
 void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table,
             Progress* progress)
 {
-    if (!IsRegularFile(file)) {
-        return;
-    }
-    detail::RecordReader reader(file);
+    detail::RecordReader reader(file, detail::RecordReader::NoDataFile::ReadsAsEmpty);
 
     // A numeric criterion is converted when the first record reaches its test, so a bad text
     // fails only if some record gets that far; afterwards the value is reused.

@@ -346,13 +346,24 @@ void TForm1::ReadFromFile()
     if (!name) {
         return;
     }
-    DataFileName = *name;
+    const std::filesystem::path file = platform::FilePath(*name);
     {
-        const std::filesystem::path file = platform::FilePath(DataFileName);
         platform::BusyCursor busy;
         FileReading reading(*model_, file);
-        catalogue::Load(file, table_);
+        try {
+            catalogue::Load(file, table_);
+        } catch (const catalogue::OpenError&) {
+            // Nothing was read: the table, the current file and the title stay, so that the next
+            // save still goes where the title says.
+            throw;
+        } catch (...) {
+            // Part of the file was read: the table now holds it, and a save goes back to it.
+            DataFileName = *name;
+            SetTitle();
+            throw;
+        }
     }
+    DataFileName = *name;
     SetTitle();
 }
 

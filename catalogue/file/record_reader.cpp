@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,35 +20,53 @@ namespace {
 // About 1 MB: large reads, in a block that stays in the processor's cache.
 constexpr std::size_t RecordsPerRead = 10000;
 
+// A table's row count is an int that must also hold the header row and a short tail's row.
+constexpr std::uint64_t MostRecords = static_cast<std::uint64_t>(INT_MAX - 2);
+
 } // namespace
 
-RecordReader::RecordReader(const std::filesystem::path& file) : file_(file)
+RecordReader::RecordReader(const std::filesystem::path& file, NoDataFile noDataFile) : file_(file)
 {
+    // What names no data file reads as empty, or fails before anything is read.
+    const auto noData = [noDataFile](std::string_view message) {
+        if (noDataFile == NoDataFile::Fails) {
+            throw OpenError(std::string(message));
+        }
+    };
     if (file.empty()) {
-        throw Error(std::string(InvalidFilenameMessage));
+        noData(InvalidFilenameMessage);
+        return;
     }
     // Only a regular file is read. Anything else is refused before it is opened, since
     // opening a device can have effects of its own; O_NONBLOCK keeps a FIFO put in the file's
-    // place meanwhile from hanging the open (regular files ignore the flag).
+    // place meanwhile from hanging the open (regular files ignore the flag), and the type is
+    // checked again on what was opened.
     struct stat st
     {};
-    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        throw Error(std::string(AccessDeniedMessage));
+    const bool named = ::stat(file.c_str(), &st) == 0;
+    if (!named && noDataFile == NoDataFile::ReadsAsEmpty) {
+        return;
     }
-    fd_ = FileDescriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd_.Get() < 0) {
-        ThrowFileError(errno, file);
+    if (named && !S_ISREG(st.st_mode)) {
+        noData(AccessDeniedMessage);
+        return;
     }
-    if (::fstat(fd_.Get(), &st) != 0) {
-        ThrowFileError(errno, file);
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.Get() < 0) {
+        ThrowOpenError(errno, file);
+    }
+    if (::fstat(fd.Get(), &st) != 0) {
+        ThrowOpenError(errno, file);
     }
     if (!S_ISREG(st.st_mode)) {
-        throw Error(std::string(AccessDeniedMessage));
+        noData(AccessDeniedMessage);
+        return;
     }
+    if (static_cast<std::uint64_t>(st.st_size) / RecordSize > MostRecords) {
+        throw OpenError(std::string(OutOfMemoryMessage));
+    }
+    fd_ = std::move(fd);
     size_ = static_cast<std::uint64_t>(st.st_size);
-    if (CompleteRecords() > static_cast<std::uint64_t>(INT_MAX - 2)) {
-        ThrowFileError(EOVERFLOW, file);
-    }
 }
 
 std::span<const char> RecordReader::NextBlock(bool& shortRead)

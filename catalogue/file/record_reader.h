@@ -16,10 +16,19 @@ namespace catalogue::detail {
 class RecordReader
 {
 public:
-    // Opens a regular file for reading only. Throws Error with the open's FileErrorMessage;
-    // anything but a regular file is "File access denied" (not opened), an empty name
-    // "Invalid filename", a file of more records than a table holds "Out of memory".
-    explicit RecordReader(const std::filesystem::path& file);
+    // What a name that names no data file is to the reader.
+    enum class NoDataFile
+    {
+        Fails,        // Load: the open fails
+        ReadsAsEmpty, // Search: an empty name, no file, or no regular file holds no record
+    };
+
+    // Opens a regular file for reading only; the type is checked before the open (a device is
+    // never opened) and again on what was opened (a name swapped meanwhile). Throws OpenError,
+    // before anything is read: the open's FileErrorMessage; a file of more records than a table
+    // holds "Out of memory"; with NoDataFile::Fails also anything but a regular file "File
+    // access denied" (not opened) and an empty name "Invalid filename".
+    RecordReader(const std::filesystem::path& file, NoDataFile noDataFile);
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
 

@@ -7,16 +7,16 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "catalogue/error.h"
+#include "catalogue/file/file_attributes.h"
 #include "catalogue/file/file_descriptor.h"
+#include "catalogue/file/file_lock.h"
 #include "catalogue/file/folder.h"
 #include "catalogue/file/temporary_file.h"
-#include "catalogue/progress.h"
 
 namespace catalogue {
 
@@ -25,8 +25,11 @@ namespace {
 using detail::FileDescriptor;
 using detail::TemporaryFile;
 
-// A stop asked for is heard, and the progress advanced, after each chunk of this size.
+// A stop asked for is heard after each chunk of this size.
 constexpr std::size_t WriteChunk = std::size_t{4} << 20;
+
+// How often a save starts again when the name is swapped under it each time.
+constexpr int NameRaceAttempts = 100;
 
 // Writes `data` at `offset`. Returns 0 or the errno of the failure; a write that makes no
 // progress counts as no space. Throws Cancelled before a chunk once `progress` asks to stop.
@@ -50,8 +53,22 @@ int WriteAllAt(int fd, std::string_view data, off_t offset, const Progress* prog
     return 0;
 }
 
-// Follows symbolic links in the last component so that a save writes through them; the
-// folders on the way are left as given.
+// Whether the kernel, guarding against links planted by others (fs.protected_symlinks), would
+// follow the link `link` (whose lstat is `st`): not in a sticky folder that everybody may write
+// unless the link belongs to the user or to the folder's owner.
+bool MayFollow(const std::filesystem::path& link, const struct stat& st)
+{
+    struct stat folder
+    {};
+    if (::stat(detail::FolderOf(link).c_str(), &folder) != 0) {
+        return true; // the system call on the name then fails for itself
+    }
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || st.st_uid == ::geteuid() || st.st_uid == folder.st_uid;
+}
+
+// Follows symbolic links in the last component so that a save writes through them, where the
+// kernel would follow them; the folders on the way are left to the kernel.
 std::filesystem::path ResolveLinks(std::filesystem::path path)
 {
     for (int depth = 0; depth < 40; ++depth) {
@@ -59,6 +76,9 @@ std::filesystem::path ResolveLinks(std::filesystem::path path)
         {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             return path;
+        }
+        if (!MayFollow(path, st)) {
+            throw Error(std::string(AccessDeniedMessage));
         }
         std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
@@ -102,13 +122,43 @@ Target CheckTarget(const std::filesystem::path& file)
     return target;
 }
 
-// Owner first: changing it may clear the set-id bits that the mode then restores.
-int KeepModeAndOwner(int fd, const struct stat& former)
+bool SameFile(const struct stat& a, const struct stat& b)
 {
-    if (former.st_uid != ::geteuid() || former.st_gid != ::getegid()) {
-        [[maybe_unused]] const int ignored = ::fchown(fd, former.st_uid, former.st_gid);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The existing file that `path` names, open for writing and locked, the name checked to still
+// name it once the lock is held (another save may have renamed a new file over it meanwhile).
+// Every save of the file takes this lock before it changes what the name holds, so two saves
+// take turns and the one that finishes last wins. Returns an empty descriptor when the name
+// names no file any more, or one that cannot be opened for writing. Throws what
+// LockExclusively throws, and "File access denied" for a name swapped to what is no regular
+// file.
+FileDescriptor LockNamedFile(const std::filesystem::path& path, const Progress* progress)
+{
+    for (int attempt = 0; attempt < NameRaceAttempts; ++attempt) {
+        // O_NONBLOCK keeps a FIFO put in the file's place from hanging the open; regular files
+        // ignore it. Checked to be a regular file before a byte is written or locked.
+        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (fd.Get() < 0) {
+            return fd;
+        }
+        struct stat held
+        {};
+        if (::fstat(fd.Get(), &held) != 0) {
+            ThrowFileError(errno, path);
+        }
+        if (!S_ISREG(held.st_mode)) {
+            throw Error(std::string(AccessDeniedMessage));
+        }
+        detail::LockExclusively(fd.Get(), progress);
+        struct stat named
+        {};
+        if (::stat(path.c_str(), &named) == 0 && SameFile(held, named)) {
+            return fd;
+        }
     }
-    return ::fchmod(fd, former.st_mode & 07777) == 0 ? 0 : errno;
+    ThrowFileError(EAGAIN, path);
 }
 
 // Writes, flushes and closes a second descriptor of the file, so that a failure reported only
@@ -167,25 +217,19 @@ int GrowFirst(int fd, std::string_view content, std::size_t former)
     return err;
 }
 
-// The in-place rewrite for a folder that takes no new file. Two rewrites of one file take
-// turns through a lock on it.
+// The in-place rewrite, for a file that a new file cannot replace with all it carries. Takes
+// the lock every save of the file takes, on the file the name names once the lock is held.
 void RewriteInPlace(const std::filesystem::path& target, std::string_view content,
                     const Progress* progress)
 {
-    // O_NONBLOCK keeps a FIFO put in the file's place from hanging the open; regular files
-    // ignore it.
-    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor fd = LockNamedFile(target, progress);
     if (fd.Get() < 0) {
         ThrowFileError(errno, target);
     }
-    [[maybe_unused]] const int unlocked = ::flock(fd.Get(), LOCK_EX);
     struct stat st
     {};
     if (::fstat(fd.Get(), &st) != 0) {
         ThrowFileError(errno, target);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        throw Error(std::string(AccessDeniedMessage));
     }
     // Once the first former byte is overwritten, stopping would leave a mix: the last chance.
     ThrowIfStopRequested(progress);
@@ -209,33 +253,57 @@ void RewriteInPlace(const std::filesystem::path& target, std::string_view conten
     }
 }
 
+// A rename refused for a reason that the in-place rewrite of an existing target does not
+// meet: a folder that lets nobody but a file's owner replace it (sticky), a bind-mounted file.
+bool RenameRefused(int err)
+{
+    return err == EACCES || err == EPERM || err == EBUSY;
+}
+
 // The atomic way: a temporary file beside the target, renamed over it. Returns false, having
-// removed its temporary file, where the folder takes no new file or refuses the rename for
-// permission (a sticky folder and another user's file) while the target may be written.
+// removed its temporary file, where an existing target is better rewritten in place: it has
+// other hard links (a rename would part them), the new file cannot carry its owner, group,
+// mode, ACL and extended attributes, the folder takes no new file (or none of a name that
+// long), or it refuses the rename (sticky folder, bind mount).
 bool ReplaceThroughTemporary(const Target& target, std::string_view content,
                              const Progress* progress)
 {
-    std::optional<TemporaryFile> temporary = TemporaryFile::Create(target.path);
+    if (target.former && target.former->st_nlink > 1) {
+        return false;
+    }
+    int refusal = 0;
+    std::optional<TemporaryFile> temporary = TemporaryFile::Create(target.path, refusal);
     if (!temporary) {
         if (!target.former) {
-            throw Error(std::string(AccessDeniedMessage)); // nothing to rewrite in place
+            ThrowFileError(refusal, target.path); // nothing to rewrite in place
         }
         return false;
     }
-    int err = target.former ? KeepModeAndOwner(temporary->Get(), *target.former) : 0;
-    if (err == 0) {
-        err = WriteAndFlush(temporary->Get(), content, progress);
+    int err = WriteAndFlush(temporary->Get(), content, progress);
+    if (err != 0) {
+        ThrowFileError(err, target.path);
     }
-    if (err == 0) {
-        ThrowIfStopRequested(progress);
-    }
-    if (err == 0 && ::rename(temporary->Path().c_str(), target.path.c_str()) != 0) {
-        err = errno;
-        if (target.former && (err == EACCES || err == EPERM)) {
+    // Its content whole, the file may now be as open to others as the former one was.
+    if (target.former) {
+        if (!detail::CarryAttributes(temporary->Get(), target.path, *target.former)) {
             return false;
         }
+    } else if ((err = detail::GiveNewFileMode(temporary->Get())) != 0) {
+        ThrowFileError(err, target.path);
     }
-    if (err != 0) {
+    if (::fsync(temporary->Get()) != 0) {
+        ThrowFileError(errno, target.path);
+    }
+    ThrowIfStopRequested(progress);
+    // Held until the rename is done, so that an in-place rewrite of the former file finishes
+    // first or finds the new file under the name.
+    const FileDescriptor lock =
+        target.former ? LockNamedFile(target.path, progress) : FileDescriptor();
+    if (::rename(temporary->Path().c_str(), target.path.c_str()) != 0) {
+        err = errno;
+        if (target.former && RenameRefused(err)) {
+            return false;
+        }
         ThrowFileError(err, target.path);
     }
     temporary->Commit();

@@ -1,8 +1,8 @@
 #include "catalogue/file/temporary_file.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -21,40 +21,72 @@ namespace catalogue::detail {
 
 namespace {
 
-std::string TemporaryPrefix(const std::filesystem::path& target)
+// FNV-1a: a fixed, well-spread hash, the same in every build and process.
+std::uint64_t NameHash(std::string_view text)
 {
-    // Keep the whole name within NAME_MAX even for a target name near the limit.
-    const std::string name = target.filename().string();
-    std::string prefix;
-    prefix.reserve(212);
-    prefix += '.';
-    prefix.append(name, 0, std::min<std::size_t>(name.size(), 200));
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string Hex(std::uint64_t value, int digits)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+        text[static_cast<std::size_t>(i)] = hexDigits[value & 0xF];
+    }
+    return text;
+}
+
+// Names longer than this are cut and followed by a hash of the whole name, so that the
+// temporary's name stays within NAME_MAX (255) and still tells apart two long names that
+// share their beginning.
+constexpr std::size_t LongestKeptName = 228;
+constexpr std::size_t CutNameLength = 210;
+constexpr std::size_t SuffixLength = 16;
+
+std::string TemporaryPrefix(const std::string& name)
+{
+    std::string prefix = ".";
+    if (name.size() <= LongestKeptName) {
+        prefix += name;
+    } else {
+        prefix.append(name, 0, CutNameLength);
+        prefix += '~';
+        prefix += Hex(NameHash(name), 16);
+    }
     prefix += ".kloverin-";
     return prefix;
 }
 
-std::string RandomSuffix()
+// Eight random digits, then eight that hash them with the target's whole name: a file merely
+// named like a temporary, or the temporary of another target, does not pass for one.
+std::string CheckedSuffix(const std::string& name, const std::string& random)
+{
+    return random + Hex(NameHash(name + '/' + random) & 0xFFFFFFFFU, 8);
+}
+
+std::string RandomDigits()
 {
     static std::atomic<unsigned> counter{0};
     static thread_local std::mt19937 engine{std::random_device{}() ^
                                             static_cast<unsigned>(::getpid())};
-    const unsigned value = static_cast<unsigned>(engine()) ^ (counter++ * 0x9E3779B9U);
-    char text[9];
-    static constexpr char digits[] = "0123456789abcdef";
-    for (int i = 0; i < 8; ++i) {
-        text[i] = digits[(value >> (28 - 4 * i)) & 0xF];
-    }
-    text[8] = '\0';
-    return text;
+    // The process id again: a child forked after the engine was seeded goes on with its state.
+    const unsigned value = static_cast<unsigned>(engine()) ^ (counter++ * 0x9E3779B9U) ^
+                           (static_cast<unsigned>(::getpid()) * 0x85EBCA6BU);
+    return Hex(value, 8);
 }
 
-bool IsTemporaryName(std::string_view name, std::string_view prefix)
+bool IsTemporaryName(std::string_view entry, const std::string& prefix, const std::string& name)
 {
-    if (name.size() != prefix.size() + 8 || name.substr(0, prefix.size()) != prefix) {
+    if (entry.size() != prefix.size() + SuffixLength || entry.substr(0, prefix.size()) != prefix) {
         return false;
     }
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    const std::string random(entry.substr(prefix.size(), 8));
+    return entry.substr(prefix.size()) == CheckedSuffix(name, random);
 }
 
 // Whether `fd` is the file the folder names `name` (and not one removed or replaced since).
@@ -86,15 +118,19 @@ int OpenForLock(int folderFd, const char* name)
 
 } // namespace
 
-std::optional<TemporaryFile> TemporaryFile::Create(const std::filesystem::path& target)
+std::optional<TemporaryFile> TemporaryFile::Create(const std::filesystem::path& target,
+                                                   int& refusal)
 {
     const std::filesystem::path folder = FolderOf(target);
-    const std::string prefix = TemporaryPrefix(target);
+    const std::string name = target.filename().string();
+    const std::string prefix = TemporaryPrefix(name);
     int err = EEXIST;
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-        std::filesystem::path path = folder / (prefix + RandomSuffix());
+        std::filesystem::path path = folder / (prefix + CheckedSuffix(name, RandomDigits()));
+        // Owner-only from the first moment, whatever the umask: nobody else may open it, and
+        // so hold on to it past the rename, before it holds the whole content.
         FileDescriptor fd(
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
         if (fd.Get() < 0) {
             err = errno;
             continue;
@@ -105,7 +141,8 @@ std::optional<TemporaryFile> TemporaryFile::Create(const std::filesystem::path& 
             return std::optional<TemporaryFile>(std::in_place, std::move(path), std::move(fd));
         }
     }
-    if (err == EACCES || err == EPERM || err == EROFS) {
+    if (err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG) {
+        refusal = err;
         return std::nullopt;
     }
     ThrowFileError(err, target);
@@ -135,13 +172,14 @@ void TemporaryFile::Commit()
 
 void RemoveStaleTemporaries(const std::filesystem::path& target)
 {
-    const std::string prefix = TemporaryPrefix(target);
+    const std::string name = target.filename().string();
+    const std::string prefix = TemporaryPrefix(name);
     DIR* dir = ::opendir(FolderOf(target).c_str());
     if (dir == nullptr) {
         return;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTemporaryName(entry->d_name, prefix)) {
+        if (!IsTemporaryName(entry->d_name, prefix, name)) {
             continue;
         }
         const FileDescriptor fd(OpenForLock(::dirfd(dir), entry->d_name));

@@ -9,8 +9,11 @@
 
 namespace catalogue::detail {
 
-// A temporary file beside a target, named ".<target name>.kloverin-<8 hex digits>" so that
-// one a killed save left behind can be told apart and removed by the next save. It holds an
+// A temporary file beside a target, named ".<target name>.kloverin-<16 hex digits>" (a name too
+// long for that cut and followed by a hash of the whole), the last eight digits a check of the
+// first eight and the target's name, so that one a killed save left behind is told apart from
+// any other file and removed by the next save of that target alone. Created owner-only (0600)
+// whatever the umask; the writer gives it its final mode just before the rename. It holds an
 // exclusive advisory lock from its creation until it is closed, so that another save's
 // clean-up (which removes only what it can lock) leaves it alone; on a file system without
 // locks it stays unlocked, and no clean-up there removes anything either. Removed on
@@ -18,10 +21,11 @@ namespace catalogue::detail {
 class TemporaryFile
 {
 public:
-    // Creates, opens for writing and locks a new temporary file for `target`. Returns nothing
-    // when the folder takes no new file (no permission, a read-only file system). Throws
-    // Error with the FileErrorMessage of any other failure.
-    static std::optional<TemporaryFile> Create(const std::filesystem::path& target);
+    // Creates, opens for writing and locks a new temporary file for `target`. Returns nothing,
+    // `refusal` set to the errno, when the folder takes no such file: no permission (EACCES,
+    // EPERM), a read-only file system (EROFS), a path that the longer name makes too long
+    // (ENAMETOOLONG). Throws Error with the FileErrorMessage of any other failure.
+    static std::optional<TemporaryFile> Create(const std::filesystem::path& target, int& refusal);
 
     TemporaryFile(std::filesystem::path path, FileDescriptor fd);
     ~TemporaryFile();

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -332,14 +335,58 @@ TEST_F(DataFile, NewFileGetsTheModeTheUmaskAllows)
     EXPECT_EQ(fs::status(Path("n.dat")).permissions(), static_cast<fs::perms>(0640));
 }
 
-TEST_F(DataFile, SaveRemovesTemporariesOfEarlierKilledSaves)
+// Kills a process that writes a large content to `file` once its temporary file exists, and
+// returns that temporary's name: what a save killed half-way leaves.
+std::string LeftoverOfAKilledWrite(const fs::path& file)
 {
-    WriteBytes(Path(".s.dat.kloverin-0a1b2c3d"), "left by a killed save");
-    WriteBytes(Path(".other.dat.kloverin-0a1b2c3d"), "another file's");
+    const auto before = testsupport::Entries(file.parent_path());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string content(std::size_t{256} << 20, 'k');
+        catalogue::WriteFileSafely(file, content);
+        ::_exit(0);
+    }
+    for (int wait = 0; wait < 20000; ++wait) {
+        for (const std::string& name : testsupport::Entries(file.parent_path())) {
+            if (std::find(before.begin(), before.end(), name) == before.end()) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                return name;
+            }
+        }
+        ::usleep(100);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ADD_FAILURE() << "the write made no temporary file";
+    return {};
+}
+
+// A save removes what killed saves of the same file left, and nothing else: not the leftovers
+// of another file, even one whose long name shares its first 240 bytes, nor a file merely named
+// like a temporary.
+TEST_F(DataFile, SaveRemovesTemporariesOfEarlierKilledSavesOfThatFileAlone)
+{
+    const std::string longName(240, 'n');
+    const std::vector<std::string> others = {
+        LeftoverOfAKilledWrite(Path("other.dat")),
+        LeftoverOfAKilledWrite(Path(longName + "-1.dat")),
+    };
+    const std::string ownLeftover = LeftoverOfAKilledWrite(Path("s.dat"));
+    const std::string longLeftover = LeftoverOfAKilledWrite(Path(longName + "-2.dat"));
+    ASSERT_EQ(ownLeftover.rfind(".s.dat.kloverin-", 0), 0U) << ownLeftover;
+    ASSERT_LE(longLeftover.size(), 255U);
+    const std::string lookalike = ".s.dat.kloverin-0a1b2c3d0a1b2c3d";
+    WriteBytes(Path(lookalike), "a user's own file");
     WriteBytes(Path(".s.dat.kloverin-mine"), "not a name the program makes");
+
     Save(Path("s.dat"), MakeTable({rowA}));
-    EXPECT_EQ(Entries(), (std::vector<std::string>{".other.dat.kloverin-0a1b2c3d",
-                                                   ".s.dat.kloverin-mine", "s.dat"}));
+    Save(Path(longName + "-2.dat"), MakeTable({rowA}));
+    std::vector<std::string> expected = {lookalike, ".s.dat.kloverin-mine", "s.dat",
+                                         longName + "-2.dat"};
+    expected.insert(expected.end(), others.begin(), others.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
 }
 
 TEST_F(DataFile, ReadOnlyTargetIsRefusedAndKept)
@@ -417,6 +464,51 @@ TEST_F(DataFile, StoppedWriteLeavesTheFormerFileAndNoTemporary)
     EXPECT_EQ(ReadBytes(Path("new.csv")), content);
 }
 
+// Where no temporary file can take the target's place, the target is rewritten in place: a path
+// so long that the temporary's longer name passes PATH_MAX, a single file bind-mounted over
+// another (rename says EBUSY). A new file at such a long path is an invalid name.
+TEST_F(DataFile, WhereNoRenameCanReplaceTheFileItIsRewrittenInPlace)
+{
+    // Folders of 200 characters down to a file whose path is 4,090 characters long.
+    fs::path folder = dir_;
+    while (folder.string().size() + 201 + 10 < 4090) {
+        folder /= std::string(200, 'd');
+        fs::create_directory(folder);
+    }
+    const std::string name = std::string(4090 - folder.string().size() - 1 - 4, 'f') + ".dat";
+    const fs::path longPath = folder / name;
+    ASSERT_EQ(longPath.string().size(), 4090U);
+    WriteBytes(longPath, BytesAB() + BytesAB());
+    Save(longPath, MakeTable({rowB}));
+    EXPECT_EQ(ReadBytes(longPath), BytesAB().substr(104));
+    EXPECT_EQ(testsupport::Entries(folder), std::vector<std::string>{name});
+    const fs::path longNew = folder / (name.substr(0, name.size() - 5) + "n.dat");
+    EXPECT_EQ(ErrorOf([&] { Save(longNew, MakeTable({rowB})); }), "Invalid filename");
+
+    WriteBytes(Path("source.dat"), BytesAB());
+    WriteBytes(Path("mounted.dat"), "covered");
+    const std::string report = testsupport::ReportFromChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(Path("source.dat").c_str(), Path("mounted.dat").c_str(), nullptr, MS_BIND,
+                    nullptr) != 0) {
+            return "no bind mount here";
+        }
+        try {
+            Save(Path("mounted.dat"), MakeTable({rowB, rowA}));
+        } catch (const catalogue::Error& e) {
+            return e.what();
+        }
+        return "saved";
+    });
+    if (report == "no bind mount here") {
+        GTEST_SKIP() << "this process may not bind-mount a file";
+    }
+    EXPECT_EQ(report, "saved");
+    EXPECT_EQ(ReadBytes(Path("source.dat")), BytesAB().substr(104) + BytesAB().substr(0, 104));
+    EXPECT_EQ(ReadBytes(Path("mounted.dat")), "covered");
+}
+
 TEST(FileErrorMessage, MapsTheSystemErrors)
 {
     const fs::path here = fs::temp_directory_path() / "x";
@@ -429,7 +521,6 @@ TEST(FileErrorMessage, MapsTheSystemErrors)
     EXPECT_EQ(catalogue::FileErrorMessage(ENOSPC, here), "Disk full");
     EXPECT_EQ(catalogue::FileErrorMessage(EDQUOT, here), "Disk full");
     EXPECT_EQ(catalogue::FileErrorMessage(ELOOP, here), "Invalid filename");
-    EXPECT_EQ(catalogue::FileErrorMessage(EOVERFLOW, here), "Out of memory");
     EXPECT_EQ(catalogue::FileErrorMessage(EIO, here), "I/O error 5");
 }
 

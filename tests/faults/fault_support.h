@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -71,22 +72,53 @@ inline Snapshot TakeSnapshot(const fs::path& folder)
     return snapshot;
 }
 
-// Runs `scenario` in a forked child and returns what it reports. Run as root, the child first
-// becomes the user nobody, for whom permission bits bind; the folders it works in must then
-// belong to nobody (ScratchFolder does that).
-inline std::string InChild(const std::function<std::string()>& scenario)
+// A user the permission cases run as: ids that no account uses (or nobody's), so that only
+// the permission bits, the ACL and the ownership a test sets up decide what it may do.
+struct User
 {
-    return testsupport::ReportFromChild([&]() -> std::string {
-        if (IsRoot() && (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 ||
-                         ::setuid(NobodyId) != 0 || ::setuid(0) == 0)) {
-            return "could not become an unprivileged user";
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups; // supplementary groups
+};
+
+inline constexpr gid_t SharedGroup = 61010;
+inline const User Nobody{testsupport::NobodyId, testsupport::NobodyId, {}};
+inline const User UserA{61001, 61001, {SharedGroup}};
+inline const User UserB{61002, 61002, {SharedGroup}};
+
+// Makes this process `user` for good, groups first while it still may. Returns false when it
+// could not, or could become root again.
+inline bool Become(const User& user)
+{
+    return ::setgroups(user.groups.size(), user.groups.data()) == 0 &&
+           ::setresgid(user.gid, user.gid, user.gid) == 0 &&
+           ::setresuid(user.uid, user.uid, user.uid) == 0 && ::setuid(0) != 0;
+}
+
+// `scenario` as `user` (or, when `user` is empty, as the test's own), to run in a forked child
+// (testsupport::ChildProcess): what it returns, or the message of what it threw.
+inline std::function<std::string()> AsUser(std::optional<User> user,
+                                           std::function<std::string()> scenario)
+{
+    return [user = std::move(user), scenario = std::move(scenario)]() -> std::string {
+        if (user && !Become(*user)) {
+            return "could not become user " + std::to_string(user->uid);
         }
         try {
             return scenario();
         } catch (const std::exception& e) {
             return std::string("unexpected exception: ") + e.what();
         }
-    });
+    };
+}
+
+// Runs `scenario` in a forked child and returns what it reports. Run as root, the child first
+// becomes the user nobody, for whom permission bits bind; the folders it works in must then
+// belong to nobody (ScratchFolder does that).
+inline std::string InChild(const std::function<std::string()>& scenario)
+{
+    return testsupport::ReportFromChild(
+        AsUser(IsRoot() ? std::optional<User>(Nobody) : std::nullopt, scenario));
 }
 
 // Saves and reports "saved" or the error's message.

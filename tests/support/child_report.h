@@ -44,6 +44,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // The child's process id, to signal it; -1 when it could not be started.
+    pid_t Pid() const { return pid_; }
+
     // Waits for the child to end and returns the text it returned, or a text that says how
     // it failed (it died of a signal, or could not be started). Later calls return the same.
     std::string Wait()

@@ -341,8 +341,9 @@ void BadInputTest::incompleteLastRecord()
     // Row 1 of a file with no complete record was never dropped and keeps its texts; a row
     // raised again after the load had lowered the count comes back empty.
     QCOMPARE(shown[records], records == 0 ? ThreePhonesShown()[0] : u"||||"_s);
+    // The table holds part of that file: it is the current one, and the title says so.
     QCOMPARE(form.DataFileName, path);
-    QCOMPARE(form.windowTitle(), o.title);
+    QCOMPARE(form.windowTitle(), u"Кловерин <"_s + path + u">"_s);
     QCOMPARE(Contents(path), bytes);
     QCOMPARE(Contents(o.path).size(), 3 * 104);
 
@@ -353,8 +354,9 @@ void BadInputTest::incompleteLastRecord()
     QCOMPARE(RowsShown(form), ThreePhonesShown());
 }
 
-// A folder is no data file: opening it and saving to it end in "File access denied", a search
-// finds no file there; the table, the folder and the former file stay.
+// A folder is no data file: opening it ends in "File access denied" before anything is read, so
+// the table, the current file and the title stay, and the next save goes to the former file;
+// saving to the folder itself is refused alike. The folder stays as it was.
 void BadInputTest::folderChosenAsTheDataFile()
 {
     Opened o;
@@ -368,20 +370,15 @@ void BadInputTest::folderChosenAsTheDataFile()
     QCOMPARE(o.program.ErrorBoxes().size(), 1u);
     QCOMPARE(o.program.ErrorBoxes()[0].text, u"File access denied."_s);
     QCOMPARE(RowsShown(form), ThreePhonesShown());
-    QCOMPARE(form.DataFileName, folder);
+    QCOMPARE(form.DataFileName, o.path);
     QCOMPARE(form.windowTitle(), o.title);
 
     Click(form, "Button3");
+    QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+    o.program.ChooseFiles({folder});
+    Choose(form, "N13");
     QCOMPARE(o.program.ErrorBoxes().size(), 2u);
     QCOMPARE(o.program.ErrorBoxes()[1].text, u"File access denied."_s);
-    QCOMPARE(form.windowTitle(), o.title);
-
-    // A search does not count a folder as a file: it leaves the table and closes.
-    Click(form, "Button5");
-    Click(o.program.Form2(), "Button1");
-    QCOMPARE(o.program.ErrorBoxes().size(), 2u);
-    QVERIFY(!o.program.Form2().isVisible());
-    QVERIFY(form.isEnabled());
 
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"внутри.txt"_s});
@@ -563,14 +560,19 @@ void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox_data()
     QTest::addColumn<qint64>("records");
     QTest::addColumn<bool>("sparse");
     QTest::addColumn<QString>("rows"); // the grid's rows after the failed command, where known
+    // Whether the file became the current one: not when the open failed before reading.
+    QTest::addColumn<bool>("current");
     // 4 GB of empty records: the row list alone is far beyond the limit; the table keeps
     // what it had.
-    QTest::newRow("open, sparse 4 GB") << u"open"_s << (qint64{4} << 30) / 104 << true << u"3"_s;
-    // A million records of full texts: the row list fits, the texts fill the memory up, and
+    QTest::newRow("open, sparse 4 GB")
+        << u"open"_s << (qint64{4} << 30) / 104 << true << u"3"_s << false;
+    // A million records of full texts: the row list would fit, but not the rows with their
+    // texts, which the load sees before it makes room: nothing is read.
+    QTest::newRow("open, full texts") << u"open"_s << qint64{1'000'000} << false << u"3"_s << false;
+    // The search cannot know beforehand how many records match: it fills the memory up, and
     // the box comes with almost nothing left.
-    QTest::newRow("open, full texts") << u"open"_s << qint64{1'000'000} << false << QString();
-    // The search writes its matches into the table the same way.
-    QTest::newRow("search, full texts") << u"search"_s << qint64{1'000'000} << false << QString();
+    QTest::newRow("search, full texts")
+        << u"search"_s << qint64{1'000'000} << false << QString() << true;
 }
 
 // A data file too large for memory, opened or searched under a capped address space: the
@@ -585,6 +587,7 @@ void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox()
     QFETCH(qint64, records);
     QFETCH(bool, sparse);
     QFETCH(QString, rows);
+    QFETCH(bool, current);
     QTemporaryDir folder;
     const QString big = folder.filePath(u"огромный.dat"_s);
     if (sparse) {
@@ -613,7 +616,11 @@ void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox()
     if (!rows.isEmpty()) {
         QCOMPARE(report[2], rows);
     }
-    QCOMPARE(report[3], big);
+    if (current) {
+        QCOMPARE(report[3], big);
+    } else {
+        QVERIFY2(report[3] != big, qPrintable(report[3]));
+    }
     QCOMPARE(report[4], u"||||/кнопочный|Samsung N456|Samsung|1|1"_s);
     QCOMPARE(report[5], QString());
 #endif

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -28,6 +29,8 @@
 
 #include <memory>
 #include <utility>
+
+#include <sys/stat.h>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -84,7 +87,8 @@ private slots:
     void createAsksAgainWhileTheFileExists();
     void openLoadsTheFileAndShowsItsName();
     void openCancelledShowsTheCurrentName();
-    void openThatFailsKeepsTheNewNameButNotTheTitle();
+    void openThatFailsBeforeReadingChangesNothing_data();
+    void openThatFailsBeforeReadingChangesNothing();
     void openOfAShortFileShowsTheRowsReadBeforeTheError();
     void openRefreshesTheViewOnce();
 
@@ -388,26 +392,48 @@ void MainWindowTest::openCancelledShowsTheCurrentName()
     QVERIFY(program.ErrorBoxes().empty());
 }
 
-void MainWindowTest::openThatFailsKeepsTheNewNameButNotTheTitle()
+void MainWindowTest::openThatFailsBeforeReadingChangesNothing_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no such file") << u"нет такого.dat"_s << u"File not found."_s;
+    QTest::newRow("a folder") << u"папка.dat"_s << u"File access denied."_s;
+    QTest::newRow("a FIFO") << u"fifo.dat"_s << u"File access denied."_s;
+    QTest::newRow("a loop of links") << u"loop.dat"_s << u"Invalid filename."_s;
+    QTest::newRow("no such folder") << u"нет/a.dat"_s << u"Invalid filename."_s;
+}
+
+// An Open that fails before it read a record leaves the table, the current file and the title
+// as they were, so that the next save goes to the file the title names, not to the one that
+// failed.
+void MainWindowTest::openThatFailsBeforeReadingChangesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
     Program program;
     const QString old = OpenStock(program, ThreePhones());
+    QVERIFY(QDir(program.Folder()).mkdir(u"папка.dat"_s));
+    QCOMPARE(::mkfifo(QFile::encodeName(program.PathOf(u"fifo.dat"_s)).constData(), 0600), 0);
+    QVERIFY(QFile::link(u"loop.dat"_s, program.PathOf(u"loop.dat"_s)));
+    const QString title = program.Form1().windowTitle();
+    const QStringList rows = RowsShown(program.Form1());
 
-    const QString missing = program.PathOf(u"нет такого.dat"_s);
-    program.ChooseFiles({missing});
-    Click(program.Form1(), "Button4");
+    const QString failing = program.PathOf(name);
+    OpenThroughButton(program, failing);
     QCOMPARE(program.ErrorBoxes().size(), 1u);
-    QCOMPARE(program.ErrorBoxes()[0].text, u"File not found."_s);
+    QCOMPARE(program.ErrorBoxes()[0].text, message);
     QVERIFY(!program.BusyCursorUnderErrorBox());
-    QCOMPARE(program.Form1().DataFileName, missing);
-    QCOMPARE(program.Form1().windowTitle(), u"Кловерин <"_s + old + u">"_s);
-    QCOMPARE(RowsShown(program.Form1()).size(), 3);
+    QCOMPARE(program.Form1().DataFileName, old);
+    QCOMPARE(program.Form1().windowTitle(), title);
+    QCOMPARE(RowsShown(program.Form1()), rows);
 
-    // The next save writes to the new name.
+    // The next save writes the rows back to where they came from, and nothing else.
+    const QFileInfo before(failing);
     Click(program.Form1(), "Button3");
     QCOMPARE(program.ErrorBoxes().size(), 1u);
-    QCOMPARE(File(missing), File(old));
-    QCOMPARE(program.Form1().windowTitle(), u"Кловерин <"_s + missing + u">"_s);
+    QCOMPARE(program.Form1().windowTitle(), title);
+    QCOMPARE(QFileInfo(failing).exists(), before.exists());
+    QCOMPARE(QFileInfo(failing).isDir(), before.isDir());
 }
 
 void MainWindowTest::openOfAShortFileShowsTheRowsReadBeforeTheError()
@@ -425,6 +451,9 @@ void MainWindowTest::openOfAShortFileShowsTheRowsReadBeforeTheError()
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[1], u"кнопочный|Русь-2|Телта|700|12"_s);
     QCOMPARE(Grid(program.Form1())->model()->rowCount(), 3);
+    // The table holds part of that file now: the title names it, and a save goes there.
+    QCOMPARE(program.Form1().DataFileName, path);
+    QCOMPARE(program.Form1().windowTitle(), u"Кловерин <"_s + path + u">"_s);
 }
 
 void MainWindowTest::openRefreshesTheViewOnce()

@@ -18,6 +18,12 @@
 #include <QProgressDialog>
 #include <QTest>
 
+#include <csignal>
+#include <optional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
 
@@ -42,6 +48,34 @@ void Fill(TForm1& form, int rows)
     form.CatalogueTable() = Numbered(rows);
 }
 
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What the folder holds, each entry with its type and, for a file, its bytes.
+QStringList FolderState(const QString& folder)
+{
+    QStringList state;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        QString line = entry.fileName() + u' ';
+        if (entry.isSymLink()) {
+            line += u"link to "_s + entry.symLinkTarget();
+        } else if (entry.isFile()) {
+            QFile file(entry.filePath());
+            line += file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toHex())
+                                                   : u"unreadable"_s;
+        } else {
+            line += u"other"_s;
+        }
+        state << line;
+    }
+    return state;
+}
+
 } // namespace
 
 class OutputCommandsTest : public QObject
@@ -62,6 +96,9 @@ private slots:
     void failedPrintShowsTheErrorBox();
     void longListIsPrintedUnderAProgressDialog();
     void longPrintCanBeCancelled();
+    void failedOrStoppedPrintLeavesWhatTheNameHeld_data();
+    void failedOrStoppedPrintLeavesWhatTheNameHeld();
+    void printReplacesAFormerPdfThroughALink();
 };
 
 // Through the menu, with a price typed as text that is not a number: every cell as the table
@@ -249,7 +286,8 @@ void OutputCommandsTest::failedPrintShowsTheErrorBox()
     program.PrintTo({program.PathOf(u"missing/stock.pdf"_s)});
     Choose(program.Form1(), "N18");
     QCOMPARE(program.ErrorBoxes().size(), std::size_t{1});
-    QCOMPARE(program.ErrorBoxes()[0].text, u"Printing could not start."_s);
+    // What a save to that name would say.
+    QCOMPARE(program.ErrorBoxes()[0].text, u"Invalid filename."_s);
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин"_s);
 }
 
@@ -290,6 +328,96 @@ void OutputCommandsTest::longPrintCanBeCancelled()
     QVERIFY(program.ErrorBoxes().empty());
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void OutputCommandsTest::failedOrStoppedPrintLeavesWhatTheNameHeld_data()
+{
+    QTest::addColumn<QString>("target"); // "file", "link" (to former.pdf) or "fifo"
+    QTest::addColumn<bool>("stopped");   // "Отмена" in the progress of a long print
+    QTest::addColumn<bool>("sizeLimit"); // a file size limit far below the PDF's size
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stopped over a former PDF") << u"file"_s << true << false << QString();
+    QTest::newRow("stopped over a link") << u"link"_s << true << false << QString();
+    QTest::newRow("stopped over a FIFO") << u"fifo"_s << true << false << QString();
+    QTest::newRow("full disk over a former PDF") << u"file"_s << false << true << u"Disk full."_s;
+    QTest::newRow("full disk over a link") << u"link"_s << false << true << u"Disk full."_s;
+    QTest::newRow("a FIFO is no file to print to")
+        << u"fifo"_s << false << false << u"File access denied."_s;
+}
+
+// A long print to a PDF file that is stopped or cannot be written leaves the former file, the
+// link and what it points to, or the FIFO exactly as they were, and no file of its own; a
+// failure says why in the error box.
+void OutputCommandsTest::failedOrStoppedPrintLeavesWhatTheNameHeld()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, stopped);
+    QFETCH(bool, sizeLimit);
+    QFETCH(QString, message);
+    Program program;
+    Fill(program.Form1(), platform::PreviewRowLimit + 1);
+    const QString pdf = program.PathOf(u"printed.pdf"_s);
+    const QString former = program.PathOf(u"former.pdf"_s);
+    WriteBytes(former, "%PDF-1.4 the former print");
+    if (target == u"file"_s) {
+        QVERIFY(QFile::copy(former, pdf));
+    } else if (target == u"link"_s) {
+        QVERIFY(QFile::link(former, pdf));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(pdf).constData(), 0600), 0);
+    }
+    const QStringList before = FolderState(program.Folder());
+
+    program.PrintTo({pdf});
+    std::optional<ModalAnswer> stop;
+    if (stopped) {
+        stop.emplace(
+            [](QWidget* modal) {
+                auto* progress = qobject_cast<QProgressDialog*>(modal);
+                if (progress != nullptr) {
+                    progress->cancel();
+                }
+                return progress != nullptr;
+            },
+            ModalDeadline);
+    }
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit unlimited = limit;
+    if (sizeLimit) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        limit.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    Choose(program.Form1(), "N18");
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+
+    QCOMPARE(program.ErrorBoxes().size(), message.isEmpty() ? 0U : 1U);
+    if (!message.isEmpty()) {
+        QCOMPARE(program.ErrorBoxes()[0].text, message);
+    }
+    QCOMPARE(FolderState(program.Folder()), before);
+}
+
+// A complete print replaces the former PDF file behind a link, and the link stays.
+void OutputCommandsTest::printReplacesAFormerPdfThroughALink()
+{
+    Program program;
+    const QString former = program.PathOf(u"former.pdf"_s);
+    WriteBytes(former, "%PDF-1.4 the former print");
+    QVERIFY(QFile::setPermissions(former, QFile::ReadOwner | QFile::WriteOwner));
+    const QString pdf = program.PathOf(u"printed.pdf"_s);
+    QVERIFY(QFile::link(former, pdf));
+    OpenStock(program, ThreePhones());
+    program.PrintTo({pdf});
+    Choose(program.Form1(), "N18");
+    QVERIFY(program.ErrorBoxes().empty());
+    QVERIFY(QFileInfo(pdf).isSymLink());
+    QVERIFY(PdfPages(former).value(0).contains(u"Panasonic KX"_s));
+    struct stat st
+    {};
+    QCOMPARE(::stat(QFile::encodeName(former).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0600U);
 }
 
 QTEST_MAIN(OutputCommandsTest)

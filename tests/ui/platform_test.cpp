@@ -11,6 +11,9 @@
 #include "ui/platform/CodePage1251.h"
 #include "ui/platform/FileSystem.h"
 
+#include "catalogue/catalogue.h"
+#include "tests/support/files.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -25,6 +28,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -69,6 +73,7 @@ private slots:
     void fileExistsCountsFilesOnly();
     void fileSizeLimitSignalIsIgnored();
     void windowsHaveAnIconWithoutATheme();
+    void nameInAnOldCodePageOpensAndSavesBackToItself();
 
     void inputBoxReturnsTheTypedTextOnOk();
     void inputBoxReturnsTheDefaultOnCancelAndClose();
@@ -181,6 +186,36 @@ void PlatformTest::fileExistsCountsFilesOnly()
     QVERIFY(!platform::FileExists(dir.path()));
     QVERIFY(!platform::FileExists(dir.filePath(u"нет.dat"_s)));
     QVERIFY(!platform::FileExists(QString()));
+}
+
+// A folder and a file named in Windows-1251 bytes ("Папка/Склад.dat"), which Qt shows with
+// U+FFFD in place of each byte: the file opens under that name, and a save goes back into it
+// instead of creating a file named with U+FFFD.
+void PlatformTest::nameInAnOldCodePageOpensAndSavesBackToItself()
+{
+    Program program;
+    const std::filesystem::path folder =
+        platform::FilePath(program.Folder()) / std::string("\xCF\xE0\xEF\xEA\xE0");
+    const std::filesystem::path file = folder / std::string("\xD1\xEA\xEB\xE0\xE4.dat");
+    std::filesystem::create_directory(folder);
+    catalogue::Table table;
+    table.SetRowCount(1);
+    for (const catalogue::RowTexts& row : ThreePhones()) {
+        table.Append(row);
+    }
+    catalogue::Save(file, table);
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(file.native()));
+    QVERIFY(shown.contains(QChar::ReplacementCharacter));
+    QCOMPARE(platform::FilePath(shown), file);
+
+    OpenThroughButton(program, shown);
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(RowsShown(program.Form1()), ThreePhonesShown());
+    Click(program.Form1(), "Button3");
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(testsupport::Entries(folder), std::vector<std::string>{file.filename().string()});
+    QCOMPARE(testsupport::Entries(platform::FilePath(program.Folder())),
+             std::vector<std::string>{folder.filename().string()});
 }
 
 void PlatformTest::fileSizeLimitSignalIsIgnored()
@@ -348,7 +383,7 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
 {
     Program program;
     program.Answerers().fileDialog = {}; // the real dialog
-    QString folder, filter, title;
+    QString folder, filter, title, chosen;
     const ModalAnswer answer = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         folder = dialog->directory().absolutePath();
         filter = dialog->nameFilters().join(u';');
@@ -356,6 +391,8 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
         auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
         name->setFocus();
         Type(name, u"новый склад"_s);
+        QObject::connect(dialog, &QFileDialog::fileSelected,
+                         [&chosen](const QString& file) { chosen = file; });
         QTest::keyClick(name, Qt::Key_Return);
     });
     Click(program.Form1(), "Button4");
@@ -363,9 +400,10 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
     QCOMPARE(filter, u"Файлы данных (*.dat)"_s);
     // Qt's own dialog, speaking Russian.
     QCOMPARE(title, u"Открыть"_s);
-    // A name with no file behind it is taken, and loading it then fails.
-    QCOMPARE(program.Form1().DataFileName,
-             QDir(program.Folder()).absoluteFilePath(u"новый склад.dat"_s));
+    // A name with no file behind it is taken, with the suffix; loading it then fails, and as
+    // nothing was read the current file stays as it was.
+    QCOMPARE(chosen, QDir(program.Folder()).absoluteFilePath(u"новый склад.dat"_s));
+    QCOMPARE(program.Form1().DataFileName, QString());
     QCOMPARE(program.ErrorBoxes().size(), 1u);
     QCOMPARE(program.ErrorBoxes()[0].text, u"File not found."_s);
 

@@ -11,8 +11,12 @@
 #include <QPrinter>
 #include <QTest>
 
+#include <csignal>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -70,7 +69,8 @@ void PrintWithProgress(QWidget* window, QPrinter& printer, const catalogue::Tabl
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    const bool printed = pages.Print(printer, [&progress](int done, int count) {
+    // A stopped print writes nothing: a PDF file of that name stays as it was.
+    pages.Print(printer, [&progress](int done, int count) {
         progress.setMaximum(count);
         progress.setLabelText(QStringLiteral("Страница %1 из %2").arg(done).arg(count));
         progress.setValue(done - 1);
@@ -80,10 +80,6 @@ void PrintWithProgress(QWidget* window, QPrinter& printer, const catalogue::Tabl
     });
     progress.close();
     ReturnKeyboardTo(window);
-    if (!printed && printer.outputFormat() == QPrinter::PdfFormat &&
-        !printer.outputFileName().isEmpty()) {
-        QFile::remove(printer.outputFileName());
-    }
 }
 
 } // namespace

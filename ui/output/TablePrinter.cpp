@@ -1,18 +1,24 @@
 #include "ui/output/TablePrinter.h"
 
+#include "catalogue/file/safe_file_write.h"
 #include "catalogue/table.h"
 #include "ui/platform/ApplicationSetup.h"
 #include "ui/platform/CodePage1251.h"
+#include "ui/platform/FileSystem.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -139,10 +145,11 @@ void TablePrinter::DrawPage(QPainter& painter, int page) const
     painter.restore();
 }
 
-bool TablePrinter::Print(QPrinter& printer, const std::function<bool(int, int)>& goOn) const
+bool TablePrinter::PrintPages(QPagedPaintDevice& device, QPrinter& printer,
+                              const std::function<bool(int, int)>& goOn) const
 {
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(&device)) {
         throw std::runtime_error("Printing could not start");
     }
     int first = 1;
@@ -153,18 +160,58 @@ bool TablePrinter::Print(QPrinter& printer, const std::function<bool(int, int)>&
     }
     for (int page = first; page <= last; ++page) {
         if (goOn && !goOn(page - first + 1, last - first + 1)) {
-            printer.abort();
+            if (&device == &printer) {
+                printer.abort();
+            }
             painter.end();
             return false;
         }
         if (page > first) {
-            printer.newPage();
+            device.newPage();
         }
         DrawPage(painter, page);
     }
     if (!painter.end()) {
         throw std::runtime_error("Printing failed");
     }
+    return true;
+}
+
+namespace {
+
+// A print to a PDF file, not to a printer nor into the preview's pages (its engine records
+// pictures).
+bool PrintsToAPdfFile(QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
+           printer.paintEngine() != nullptr &&
+           printer.paintEngine()->type() != QPaintEngine::Picture;
+}
+
+} // namespace
+
+bool TablePrinter::Print(QPrinter& printer, const std::function<bool(int, int)>& goOn) const
+{
+    if (!PrintsToAPdfFile(printer)) {
+        return PrintPages(printer, printer, goOn);
+    }
+    // The PDF is made in memory with the printer's page and resolution, and then written as a
+    // data file is saved, so that a failed, stopped or killed print leaves what the name held.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
+    writer.setPdfVersion(printer.pdfVersion());
+    writer.setResolution(printer.resolution());
+    writer.setPageLayout(printer.pageLayout());
+    writer.setTitle(printer.docName());
+    writer.setCreator(printer.creator());
+    if (!PrintPages(writer, printer, goOn)) {
+        return false;
+    }
+    const QByteArray& bytes = pdf.data();
+    catalogue::WriteFileSafely(
+        FilePath(printer.outputFileName()),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 
@@ -46,10 +47,19 @@ public:
     // (those that exist). Before the n-th page printed, `goOn(n, pages to print)` is asked
     // whether to go on (an empty function always goes on); when it says no, the print is
     // aborted and Print returns false. Throws std::runtime_error when the printer cannot be
-    // started (a PDF file that cannot be written, a printer that is gone).
+    // started (a printer that is gone).
+    // A print to a PDF file is made in memory and then written as Save writes a data file
+    // (catalogue::WriteFileSafely): through a temporary file beside it, flushed and renamed over
+    // it, owner, mode and links kept, so a failed, stopped or killed print leaves any former
+    // file, link or device as it was. Throws catalogue::Error with the messages of Save ("Disk
+    // full", "File access denied" for what is no regular file, ...).
     bool Print(QPrinter& printer, const std::function<bool(int done, int pages)>& goOn = {}) const;
 
 private:
+    // Paints the pages to `device`, the printer itself or a PDF writer set up like it; the page
+    // range is the printer's.
+    bool PrintPages(QPagedPaintDevice& device, QPrinter& printer,
+                    const std::function<bool(int done, int pages)>& goOn) const;
     void DrawHeading(QPainter& painter) const;
     void DrawRow(QPainter& painter, double top, int row, bool captions) const;
 

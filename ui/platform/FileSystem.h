@@ -16,7 +16,10 @@ bool FileExists(const QString& name);
 // The working directory, as a full path.
 QString GetCurrentDir();
 
-// The name in the file system's encoding, as the catalogue's file operations take it.
+// The name in the file system's encoding, as the catalogue's file operations take it. A part of
+// the name that holds U+FFFD (what Qt shows for bytes that are no UTF-8, such as a Windows-1251
+// name from an old system) and names nothing as encoded is the entry of its folder shown the
+// same, when there is exactly one: so such a file opens, and saves back to itself.
 std::filesystem::path FilePath(const QString& name);
 
 } // namespace platform

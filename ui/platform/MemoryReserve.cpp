@@ -1,5 +1,6 @@
 #include "ui/platform/MemoryReserve.h"
 
+#include "catalogue/file/memory_room.h"
 #include "catalogue/record.h"
 
 #include <QThreadPool>
@@ -35,8 +36,14 @@ MemoryReserve::MemoryReserve(const std::filesystem::path& file)
     if (error) {
         size = 0;
     }
+    // The pages set aside are never touched, so a memory control group does not count them:
+    // what it still allows is asked for first.
+    const std::size_t bytes = BytesFor(size);
+    if (bytes > catalogue::MemoryRoom()) {
+        throw std::bad_alloc();
+    }
     // A call of the allocation function itself, which the compiler may not leave out.
-    block_ = ::operator new(BytesFor(size));
+    block_ = ::operator new(bytes);
 }
 
 MemoryReserve::~MemoryReserve()

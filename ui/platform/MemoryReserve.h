@@ -31,7 +31,9 @@ class MemoryReserve
 {
 public:
     // Sets aside what the rows of `file` and an error box need; a name with no file behind it
-    // needs only the fixed share. Throws std::bad_alloc when that much is not there.
+    // needs only the fixed share. Throws std::bad_alloc when that much is not there, or is more
+    // than the process may still use (catalogue::MemoryRoom: a memory control group's limit
+    // among others).
     explicit MemoryReserve(const std::filesystem::path& file);
     ~MemoryReserve();
     MemoryReserve(const MemoryReserve&) = delete;

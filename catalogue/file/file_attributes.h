@@ -1,0 +1,25 @@
+#pragma once
+
+// Internal to the file layer: not part of the public interface.
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+namespace catalogue::detail {
+
+// Gives `fd`, a file this process created and wrote, everything of the file `former` (whose
+// stat is `formerStat`) that replacing it by a rename must keep: its owner and group, its
+// extended attributes (its ACL, system.posix_acl_access, among them; the new file keeps none
+// of its own that `former` lacks) and then its mode, set-id bits included. Returns false when
+// not all of them can be carried: another user's file (only root may give a file away), a
+// group the user is not in, an attribute the user may not read or set, a file system that
+// holds no extended attributes while `former` has some. The file's content is not touched;
+// its attributes may then be half changed, since it is about to be removed.
+bool CarryAttributes(int fd, const std::filesystem::path& former, const struct stat& formerStat);
+
+// Gives `fd`, a new file created owner-only, the mode it would have had from open() with 0666:
+// 0666 less the umask. Returns 0 or the errno of the failure.
+int GiveNewFileMode(int fd);
+
+} // namespace catalogue::detail
