@@ -20,12 +20,12 @@
 namespace platform {
 
 std::chrono::milliseconds LongOperation::ProgressWindowDelay{500};
+std::chrono::milliseconds LongOperation::ProgressBarInterval{100};
 const char* const LongOperation::WindowName = "ProgressWindow";
 
 namespace {
 
-// How often the bar is brought up to date, and its steps.
-constexpr std::chrono::milliseconds BarInterval{100};
+// The bar's steps.
 constexpr int BarSteps = 1000;
 
 // Keeps the user's input from every window but the progress window while a step runs. An
@@ -131,10 +131,11 @@ std::unique_ptr<QProgressDialog> MakeProgressWindow(QWidget* window, const QStri
     bar->setObjectName(QStringLiteral("ProgressBar"));
     bar->setTextVisible(false);
     dialog->setBar(bar);
-    // "Отмена", Escape and closing the window all come here. The window then hides; the step
-    // ends at its next look at the stop, within about a tenth of a second.
-    QObject::connect(dialog.get(), &QProgressDialog::canceled, dialog.get(),
-                     [&progress] { progress.RequestStop(); });
+    // "Отмена" and closing the window come by `canceled`, Escape by `rejected`. The window
+    // then hides; the step ends at its next look at the stop, within about a tenth of a second.
+    const auto stop = [&progress] { progress.RequestStop(); };
+    QObject::connect(dialog.get(), &QProgressDialog::canceled, dialog.get(), stop);
+    QObject::connect(dialog.get(), &QDialog::rejected, dialog.get(), stop);
     ShowProgress(*bar, progress);
     return dialog;
 }
@@ -150,16 +151,22 @@ void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue:
     QTimer showTimer;
     showTimer.setSingleShot(true);
     QTimer barTimer;
-    barTimer.setInterval(BarInterval);
-    QObject::connect(&showTimer, &QTimer::timeout, &showTimer, [&] {
+    barTimer.setInterval(ProgressBarInterval);
+    const auto showWindow = [&] {
         progressWindow = MakeProgressWindow(window, step, progress);
         block.LetThrough(progressWindow.get());
         progressWindow->show();
         barTimer.start();
-    });
+    };
+    QObject::connect(&showTimer, &QTimer::timeout, &showTimer, showWindow);
     QObject::connect(&barTimer, &QTimer::timeout, &barTimer,
                      [&] { ShowProgress(*progressWindow->findChild<QProgressBar*>(), progress); });
-    showTimer.start(ProgressWindowDelay);
+    // No delay: the window is up before the step begins.
+    if (ProgressWindowDelay <= std::chrono::milliseconds::zero()) {
+        showWindow();
+    } else {
+        showTimer.start(ProgressWindowDelay);
+    }
 
     std::atomic<bool> ended{false};
     std::exception_ptr failure;

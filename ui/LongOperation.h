@@ -25,6 +25,9 @@ public:
     // How long a step runs before the progress window shows; a shorter one shows nothing at
     // all. Tests lower it.
     static std::chrono::milliseconds ProgressWindowDelay;
+    // How often the bar is brought up to date from the step's progress. Tests lower it to
+    // see the step's first progress at once.
+    static std::chrono::milliseconds ProgressBarInterval;
 
     // The object name of the progress window.
     static const char* const WindowName;
