@@ -1,5 +1,7 @@
 #include "ui/LongOperation.h"
 
+#include "ui/platform/KeyboardFocus.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -120,7 +122,7 @@ std::unique_ptr<QProgressDialog> MakeProgressWindow(QWidget* window, const QStri
 {
     auto dialog = std::make_unique<QProgressDialog>(window);
     dialog->setObjectName(QLatin1String(LongOperation::WindowName));
-    dialog->setWindowTitle(QStringLiteral("Кловерин"));
+    dialog->setWindowTitle(step);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
@@ -188,7 +190,10 @@ void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue:
         }
     }
     barTimer.stop();
-    progressWindow.reset();
+    if (progressWindow != nullptr) {
+        progressWindow.reset();
+        ReturnKeyboardTo(window);
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }
