@@ -37,7 +37,7 @@ constexpr int LargeRecords = 500000;
 const QByteArray& LargeFileBytes()
 {
     static const QByteArray bytes = [] {
-        QByteArray out(LargeRecords * static_cast<int>(catalogue::RecordSize), '\0');
+        QByteArray out(qsizetype{LargeRecords} * qsizetype{catalogue::RecordSize}, '\0');
         std::uint32_t x = 2463534242U;
         for (int i = 0; i < LargeRecords; ++i) {
             x ^= x << 13;
@@ -228,9 +228,9 @@ void LongOperationTest::cancelLeavesEverythingAsItWas()
     Choose(form, "N12");
     form.CatalogueTable().SetCurrent(3, 7);
     const QString other = o.program.PathOf(u"другой.dat"_s);
-    WriteBytes(other, LargeFileBytes().left(LargeRecords / 2 * 104));
+    WriteBytes(other, LargeFileBytes().left(qsizetype{LargeRecords / 2} * 104));
     const QString formerData = o.program.PathOf(u"прежний.dat"_s);
-    WriteBytes(formerData, LargeFileBytes().left(3 * 104));
+    WriteBytes(formerData, LargeFileBytes().left(qsizetype{3} * 104));
     const QString formerCsv = o.program.PathOf(u"прежний.csv"_s);
     WriteBytes(formerCsv, "former");
     const std::size_t table = Digest(form.CatalogueTable());
