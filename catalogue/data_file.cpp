@@ -110,7 +110,7 @@ void Save(const std::filesystem::path& file, const Table& table, Progress* progr
         steps.Step();
     }
     ThrowIfStopRequested(progress);
-    WriteFileSafely(file, std::string_view(buffer.get(), size));
+    WriteFileSafely(file, std::string_view(buffer.get(), size), progress);
     steps.Flush();
 }
 

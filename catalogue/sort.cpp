@@ -75,7 +75,7 @@ bool TextLess(const TextKey& a, const TextKey& b)
 // How many rows (or comparisons) go between two looks at a stop request.
 constexpr int StepsPerStopCheck = 65536;
 
-void SortByText(Table& table, int column, Progress* progress)
+SortPlan PlanByText(const Table& table, int column, Progress* progress)
 {
     const int dataRows = table.RowCount() - 1;
     std::vector<TextKey> keys(static_cast<std::size_t>(dataRows));
@@ -96,22 +96,24 @@ void SortByText(Table& table, int column, Progress* progress)
     });
     steps.Flush();
     ThrowIfStopRequested(progress);
-    std::vector<int> order(keys.size());
+    SortPlan plan;
+    plan.order.resize(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        order[i] = static_cast<int>(keys[i].index) + 1;
+        plan.order[i] = static_cast<int>(keys[i].index) + 1;
     }
-    table.PermuteDataRows(order);
     if (progress != nullptr) {
-        progress->Advance(order.size());
+        progress->Advance(plan.order.size());
     }
+    return plan;
 }
 
-// The exchange sort's first pass over the first `rows` data rows: the larger row of each
-// adjacent pair moves down, equal rows stay in order.
-void FirstBubblePass(Table& table, const std::vector<std::int32_t>& values, int rows)
+// The order the exchange sort's first pass over the first `rows` data rows gives: the larger
+// row of each adjacent pair moves down, equal rows stay in order. Empty when nothing moves.
+std::vector<int> FirstBubblePass(const Table& table, const std::vector<std::int32_t>& values,
+                                 int rows)
 {
     if (rows < 2) {
-        return;
+        return {};
     }
     std::vector<int> order(static_cast<std::size_t>(table.RowCount() - 1));
     std::iota(order.begin(), order.end(), 1);
@@ -125,7 +127,7 @@ void FirstBubblePass(Table& table, const std::vector<std::int32_t>& values, int 
         }
     }
     order[static_cast<std::size_t>(rows) - 1] = carried + 1;
-    table.PermuteDataRows(order);
+    return order;
 }
 
 // Stable LSD radix sort on the upper 32 bits, a byte per pass; passes in which every key has
@@ -153,7 +155,7 @@ void RadixSortByHighHalf(std::vector<std::uint64_t>& keys)
     }
 }
 
-void SortByNumber(Table& table, int column, Progress* progress)
+SortPlan PlanByNumber(const Table& table, int column, Progress* progress)
 {
     const int dataRows = table.RowCount() - 1;
     std::vector<std::int32_t> values(static_cast<std::size_t>(dataRows));
@@ -164,9 +166,7 @@ void SortByNumber(Table& table, int column, Progress* progress)
         if (!TryStrToInt(text, values[static_cast<std::size_t>(i)])) {
             // The exchange sort's first pass converts the rows in order; it reaches this one
             // after one bubble pass over the rows before it, and fails on it.
-            Error error(NotAnIntegerMessage(text));
-            FirstBubblePass(table, values, i);
-            throw error;
+            return {FirstBubblePass(table, values, i), NotAnIntegerMessage(text)};
         }
     }
     // The flipped sign bit makes the unsigned order the signed order; the low half keeps the
@@ -179,32 +179,45 @@ void SortByNumber(Table& table, int column, Progress* progress)
     RadixSortByHighHalf(keys);
     steps.Flush();
     ThrowIfStopRequested(progress);
-    std::vector<int> order(keys.size());
+    SortPlan plan;
+    plan.order.resize(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        order[i] = static_cast<int>(keys[i] & 0xFFFFFFFFU) + 1;
+        plan.order[i] = static_cast<int>(keys[i] & 0xFFFFFFFFU) + 1;
     }
-    table.PermuteDataRows(order);
     if (progress != nullptr) {
-        progress->Advance(order.size());
+        progress->Advance(plan.order.size());
     }
+    return plan;
 }
 
 } // namespace
 
-void Sort(Table& table, int column, Progress* progress)
+SortPlan PlanSort(const Table& table, int column, Progress* progress)
 {
     if (column < 0 || column >= ColumnCount || table.RowCount() < 3) {
-        return;
+        return {};
     }
     if (progress != nullptr) {
         progress->SetTotal(2 * static_cast<std::uint64_t>(table.RowCount() - 1));
     }
     ThrowIfStopRequested(progress);
-    if (IsNumberColumn(column)) {
-        SortByNumber(table, column, progress);
-    } else {
-        SortByText(table, column, progress);
+    return IsNumberColumn(column) ? PlanByNumber(table, column, progress)
+                                  : PlanByText(table, column, progress);
+}
+
+void ApplySort(Table& table, const SortPlan& plan)
+{
+    if (!plan.order.empty()) {
+        table.PermuteDataRows(plan.order);
     }
+    if (plan.error) {
+        throw Error(*plan.error);
+    }
+}
+
+void Sort(Table& table, int column, Progress* progress)
+{
+    ApplySort(table, PlanSort(table, column, progress));
 }
 
 } // namespace catalogue

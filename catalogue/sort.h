@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "catalogue/progress.h"
 
 namespace catalogue {
@@ -21,5 +25,26 @@ class Table;
 // put in order) and it advances through both; a stop it asks for throws Cancelled within
 // about a tenth of a second and leaves the order exactly as it was before the call.
 void Sort(Table& table, int column, Progress* progress = nullptr);
+
+// Sort in two steps, for a window that goes on showing the table while the long step runs on
+// another thread: PlanSort only reads the table, ApplySort then moves the rows at once.
+// Sort(table, column, progress) is ApplySort(table, PlanSort(table, column, progress)).
+struct SortPlan
+{
+    // The order to give the data rows, as Table::PermuteDataRows takes it; empty when they
+    // keep theirs.
+    std::vector<int> order;
+    // The message of the Error that ends the sort once the rows have that order (a bad number).
+    std::optional<std::string> error;
+};
+
+// Works out what Sort does to the table, with its progress and its stop (Cancelled), changing
+// nothing; it reads the table as its other const members do. Throws std::bad_alloc.
+SortPlan PlanSort(const Table& table, int column, Progress* progress = nullptr);
+
+// Gives the data rows the plan's order, then throws Error with the plan's error if it has one.
+// `table` must be the table planned, unchanged since: an order that does not fit its rows
+// throws std::invalid_argument and leaves it unchanged.
+void ApplySort(Table& table, const SortPlan& plan);
 
 } // namespace catalogue

@@ -1,8 +1,11 @@
 #pragma once
 
 // Every command of the windows runs inside RunCommand: it goes on to its end or to its first
-// error, and an error ends it there and is shown in the error box. No exception ever
-// reaches Qt's event loop, which cannot carry one.
+// error, and an error ends it there and is shown in the error box; a step the user stopped
+// (catalogue::Cancelled) ends it without a box. No exception ever reaches Qt's event loop,
+// which cannot carry one.
+
+#include "catalogue/progress.h"
 
 #include <exception>
 #include <string_view>
@@ -28,6 +31,8 @@ void RunCommand(QWidget* window, Command&& command) noexcept
 {
     try {
         std::forward<Command>(command)();
+    } catch (const catalogue::Cancelled&) {
+        // The user's own "Отмена": nothing to tell.
     } catch (const std::exception& error) {
         ShowCommandError(window, error);
     }

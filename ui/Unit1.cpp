@@ -3,6 +3,8 @@
 #include "ui/BusyCursor.h"
 #include "ui/CatalogueModel.h"
 #include "ui/CommandGuard.h"
+#include "ui/LongOperation.h"
+#include "ui/TableApart.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/dialogs/InputBox.h"
@@ -42,32 +44,49 @@ namespace {
 using platform::InputBox;
 using platform::MakeButton;
 using platform::RunCommand;
+using platform::StepOnFile;
+using namespace Qt::StringLiterals;
 
 constexpr int ClientWidth = 700;
 constexpr int ClientHeight = 406;
 constexpr int RowHeight = 24;
 constexpr int ColumnWidths[catalogue::ColumnCount] = {141, 175, 188, 78, 84};
 
-// What a command that fills the table from a data file holds while it reads: the whole table
-// changes, and the memory that the refresh and an error box need is set aside
-// (platform::MemoryReserve) before the table is touched and given back just before the
-// refresh, also when the reading fails. Throws std::bad_alloc when not even that is there,
-// before the model is touched.
-class FileReading
+// A command that fills the table from a data file (Open, Search): the step runs on a worker
+// thread into a table apart (platform::TableApart), since the grid goes on showing this one,
+// and what it did is put in place here, the whole table changing once. The memory that the
+// refresh and an error box need is set aside (platform::MemoryReserve) before the step and
+// given back just before the refresh, also when the step fails. Throws what the step throws,
+// std::bad_alloc when not even the reserve is there; a stopped step (catalogue::Cancelled)
+// leaves the table and the views untouched.
+template <class Step>
+void ReadIntoTable(QWidget* window, const QString& step, TCatalogueModel& model,
+                   catalogue::Table& table, const std::filesystem::path& file, Step&& read)
 {
-public:
-    FileReading(TCatalogueModel& model, const std::filesystem::path& file)
-        : room_(std::in_place, file), change_(model)
-    {}
-    // Before the members go, so that the room is back before the refresh.
-    ~FileReading() { room_.reset(); }
-    FileReading(const FileReading&) = delete;
-    FileReading& operator=(const FileReading&) = delete;
-
-private:
-    std::optional<platform::MemoryReserve> room_;
-    TCatalogueModel::Reset change_;
-};
+    std::optional<platform::MemoryReserve> room;
+    try {
+        room.emplace(file);
+    } catch (const std::bad_alloc&) {
+        // Nothing is read yet: the table and the current file stay as they were.
+        throw catalogue::OpenError(std::string(catalogue::OutOfMemoryMessage));
+    }
+    platform::TableApart apart;
+    const auto putInPlace = [&] {
+        room.reset();
+        TCatalogueModel::Reset change(model);
+        apart.PutInPlace(table);
+    };
+    try {
+        platform::LongOperation::Run(
+            window, step, [&](catalogue::Progress& progress) { read(apart.Stand(), progress); });
+    } catch (const catalogue::Cancelled&) {
+        throw;
+    } catch (...) {
+        putInPlace();
+        throw;
+    }
+    putInPlace();
+}
 
 // The Add command keeps what a record can hold of each text.
 std::string First30(std::string text)
@@ -346,32 +365,38 @@ void TForm1::ReadFromFile()
     if (!name) {
         return;
     }
-    const std::filesystem::path file = platform::FilePath(*name);
-    {
+    const QString formerName = std::exchange(DataFileName, *name);
+    try {
+        const std::filesystem::path file = platform::FilePath(DataFileName);
         platform::BusyCursor busy;
-        FileReading reading(*model_, file);
-        try {
-            catalogue::Load(file, table_);
-        } catch (const catalogue::OpenError&) {
-            // Nothing was read: the table, the current file and the title stay, so that the next
-            // save still goes where the title says.
-            throw;
-        } catch (...) {
-            // Part of the file was read: the table now holds it, and a save goes back to it.
-            DataFileName = *name;
-            SetTitle();
-            throw;
-        }
+        ReadIntoTable(this, StepOnFile(u"Открытие"_s, DataFileName), *model_, table_, file,
+                      [&file](catalogue::Table& into, catalogue::Progress& progress) {
+                          catalogue::Load(file, into, &progress);
+                      });
+    } catch (const catalogue::Cancelled&) {
+        DataFileName = formerName;
+        throw;
+    } catch (const catalogue::OpenError&) {
+        // Nothing was read: the table, the current file and the title stay, so that the next
+        // save still goes where the title says.
+        DataFileName = formerName;
+        throw;
+    } catch (...) {
+        // Part of the file was read: the table now holds it, and a save goes back to it.
+        SetTitle();
+        throw;
     }
-    DataFileName = *name;
     SetTitle();
 }
 
 void TForm1::Save()
 {
     {
+        const std::filesystem::path file = platform::FilePath(DataFileName);
         platform::BusyCursor busy;
-        catalogue::Save(platform::FilePath(DataFileName), table_);
+        platform::LongOperation::Run(
+            this, StepOnFile(u"Сохранение"_s, DataFileName),
+            [&](catalogue::Progress& progress) { catalogue::Save(file, table_, &progress); });
     }
     SetTitle();
 }
@@ -379,16 +404,24 @@ void TForm1::Save()
 void TForm1::Sort(int column)
 {
     platform::BusyCursor busy;
+    // The grid reads the rows while the order is worked out; they move here, at once.
+    const catalogue::SortPlan plan =
+        platform::LongOperation::Run(this, u"Сортировка…"_s, [&](catalogue::Progress& progress) {
+            return catalogue::PlanSort(table_, column, &progress);
+        });
     TCatalogueModel::Reset change(*model_);
-    catalogue::Sort(table_, column);
+    catalogue::ApplySort(table_, plan);
 }
 
 void TForm1::Search(const catalogue::Criteria& criteria)
 {
     const std::filesystem::path file = platform::FilePath(DataFileName);
     platform::BusyCursor busy;
-    FileReading reading(*model_, file);
-    catalogue::Search(file, criteria, table_);
+    ReadIntoTable(Form2 != nullptr && Form2->isVisible() ? static_cast<QWidget*>(Form2) : this,
+                  StepOnFile(u"Поиск в"_s, DataFileName), *model_, table_, file,
+                  [&](catalogue::Table& into, catalogue::Progress& progress) {
+                      catalogue::Search(file, criteria, into, &progress);
+                  });
 }
 
 void TForm1::Button1Click()
@@ -539,8 +572,13 @@ void TForm1::N13Click()
 {
     RunCommand(this, [this] {
         if (const std::optional<QString> name = platform::Execute(*SaveDialog1)) {
-            DataFileName = *name;
-            Save();
+            const QString formerName = std::exchange(DataFileName, *name);
+            try {
+                Save();
+            } catch (const catalogue::Cancelled&) {
+                DataFileName = formerName;
+                throw;
+            }
         }
     });
 }
@@ -564,8 +602,12 @@ void TForm1::N17Click()
 {
     RunCommand(this, [this] {
         if (const std::optional<QString> name = platform::Execute(*ExportDialog1)) {
+            const std::filesystem::path file = platform::FilePath(*name);
             platform::BusyCursor busy;
-            platform::ExportCsv(platform::FilePath(*name), table_);
+            platform::LongOperation::Run(this, StepOnFile(u"Экспорт в"_s, *name),
+                                         [&](catalogue::Progress& progress) {
+                                             platform::ExportCsv(file, table_, &progress);
+                                         });
         }
     });
 }

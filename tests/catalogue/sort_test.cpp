@@ -229,4 +229,28 @@ TEST(Sort, MatchesTheExchangeSortOnRandomTables)
     }
 }
 
+// The window plans a sort on another thread while the grid reads the table (PlanSort takes
+// it const), and applies the plan afterwards: the plan applied must be the sort, its error
+// included.
+TEST(Sort, PlanAppliedIsTheSort)
+{
+    std::mt19937 rng(20240612);
+    for (int round = 0; round < 200; ++round) {
+        const int dataRows = std::uniform_int_distribution<int>(0, 30)(rng);
+        std::vector<RowTexts> rows;
+        rows.reserve(static_cast<std::size_t>(dataRows));
+        for (int r = 0; r < dataRows; ++r) {
+            rows.push_back({RandomText(rng), RandomText(rng), RandomText(rng),
+                            RandomNumber(rng, 20), RandomNumber(rng, 20)});
+        }
+        const Table table = MakeTable(rows);
+        for (int column = -1; column <= catalogue::ColumnCount; ++column) {
+            const catalogue::SortPlan plan = catalogue::PlanSort(table, column);
+            ASSERT_EQ(After(table, [&plan](Table& t) { catalogue::ApplySort(t, plan); }),
+                      After(table, [column](Table& t) { Sort(t, column); }))
+                << "round " << round << ", column " << column;
+        }
+    }
+}
+
 } // namespace

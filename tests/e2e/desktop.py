@@ -145,6 +145,21 @@ class Desktop:
         return (value["Absolute upper-left X"], value["Absolute upper-left Y"],
                 value["Width"], value["Height"])
 
+    def distinct_colours(self, window, rows):
+        """How many colours the top `rows` rows of the window's pixels show on the screen: a
+        window that is not painted shows what lies behind it, the black root."""
+        width = self.geometry(window)[2]
+        result = subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],
+                                env=self.tool_env, capture_output=True, timeout=30)
+        strip = result.stdout[:width * 3 * rows]
+        return len({strip[i:i + 3] for i in range(0, len(strip) - 2, 3)})
+
+    def unmap_and_map(self, window):
+        """Takes the window off the screen and puts it back, so that the X server forgets its
+        pixels and asks the program to paint it again (an expose)."""
+        self.tool("xdotool", "windowunmap", "--sync", str(window))
+        self.tool("xdotool", "windowmap", "--sync", str(window))
+
     def focused_window(self):
         """The window with the keyboard focus, or None (no window, or the pointer root)."""
         result = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=self.tool_env,

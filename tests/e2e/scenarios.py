@@ -284,8 +284,47 @@ def export_and_print(session):
             raise StepFailed("the last of %d pages lacks its number or the last row" % count)
 
 
+def long_load(session):
+    """Opening two million rows: the progress window comes after half a second while the main
+    window goes on painting, and Escape in the progress window leaves the former list and
+    title. The program gets a twentieth of the processor meanwhile, as on a busy machine, so
+    that the load lasts seconds however fast the machine is."""
+    desktop = session.desktop
+    rows = [("сотовый", "Ряд %07d" % n, "Телта", n, n % 50) for n in range(1000)]
+    with open(session.path("big.dat"), "wb") as file:
+        file.write(data_file(rows) * 2000)
+    os.link(session.path("big.dat"), session.path("other.dat"))
+
+    with session.step("a long load: the progress window is up, the main window repaints what "
+                      "it is asked to"):
+        desktop.key("ctrl+o")
+        with session.slowed(lambda: session.choose_file("Открыть", "big.dat")):
+            progress = session.wait_window("Открытие big.dat…")
+            desktop.unmap_and_map(session.main)
+            wait_until("the main window painted again",
+                       lambda: desktop.distinct_colours(session.main, 60) > 8)
+            if progress not in session.windows():
+                raise StepFailed("the progress window went while the load ran")
+        session.expect_alone(session.file_title("big.dat"))
+
+    with session.step("Escape in the progress window: the title stays"):
+        desktop.key("ctrl+o")
+        with session.slowed(lambda: session.choose_file("Открыть", "other.dat")):
+            progress = session.wait_window("Открытие other.dat…")
+            wait_until("the progress window to have the keyboard",
+                       lambda: desktop.focused_window() == progress)
+            desktop.key("Escape")
+            wait_until("the progress window to go", lambda: progress not in session.windows())
+        session.expect_alone(session.file_title("big.dat"))
+
+    with session.step("Ctrl+Q ends the program"):
+        desktop.key("ctrl+q")
+        session.expect_ended()
+
+
 SCENARIOS = {
     "files_by_keyboard": files_by_keyboard,
     "records_by_mouse_and_keys": records_by_mouse_and_keys,
     "export_and_print": export_and_print,
+    "long_load": long_load,
 }

@@ -3,7 +3,10 @@ windows on screen, where the keyboard is, the title and the data files' bytes.""
 
 import contextlib
 import os
+import signal
 import subprocess
+import threading
+import time
 
 from desktop import Desktop, StepFailed, wait_until
 
@@ -72,6 +75,30 @@ class Session:
                 print("windows on screen: %r" % self.windows(), flush=True)
             print("screenshot of the failed step: " + picture, flush=True)
             raise
+
+    @contextlib.contextmanager
+    def slowed(self, start, share=0.05):
+        """Runs start() and the steps in the body with the program running `share` of the time
+        (stopped and continued by signals in slices of 20 ms), as on a busy machine; the
+        X server and the tools run at full speed."""
+        done = threading.Event()
+
+        def alternate():
+            while not done.is_set():
+                self.process.send_signal(signal.SIGCONT)
+                time.sleep(0.02 * share)
+                self.process.send_signal(signal.SIGSTOP)
+                time.sleep(0.02 * (1 - share))
+            self.process.send_signal(signal.SIGCONT)
+
+        slicer = threading.Thread(target=alternate)
+        slicer.start()
+        try:
+            start()
+            yield
+        finally:
+            done.set()
+            slicer.join()
 
     def path(self, name):
         return os.path.join(self.folder, name)

@@ -4,6 +4,7 @@
 #include "catalogue/table.h"
 #include "ui/platform/CodePage1251.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -13,6 +14,8 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view LineEnd = "\r\n";
 constexpr char Separator = ';';
 constexpr char Quote = '"';
+// How many rows go between two looks at a stop request: a few milliseconds of work.
+constexpr int RowsPerStopCheck = 16384;
 
 // A plain loop: find_first_of looks each byte up in the set with a library call.
 bool NeedsQuotes(std::string_view text)
@@ -43,14 +46,24 @@ void AppendField(std::string_view text, std::string& csv)
 
 } // namespace
 
-std::string CsvText(const catalogue::Table& table)
+std::string CsvText(const catalogue::Table& table, catalogue::Progress* progress)
 {
+    if (progress != nullptr) {
+        progress->SetTotal(static_cast<std::uint64_t>(table.RowCount()));
+    }
+    catalogue::ThrowIfStopRequested(progress);
     std::string csv;
     // Room for a row of Cyrillic texts of usual length; a list of longer texts grows it once
     // or twice.
     csv.reserve(ByteOrderMark.size() + static_cast<std::size_t>(table.RowCount()) * 112);
     csv.append(ByteOrderMark);
+    int reported = 0; // the rows added to the progress
     for (int row = 0; row < table.RowCount(); ++row) {
+        if (progress != nullptr && row - reported == RowsPerStopCheck) {
+            progress->Advance(static_cast<std::uint64_t>(row - reported));
+            reported = row;
+            catalogue::ThrowIfStopRequested(progress);
+        }
         const catalogue::RowTexts& texts = table.RowAt(row);
         for (std::size_t col = 0; col < texts.size(); ++col) {
             if (col > 0) {
@@ -60,12 +73,16 @@ std::string CsvText(const catalogue::Table& table)
         }
         csv.append(LineEnd);
     }
+    if (progress != nullptr) {
+        progress->Advance(static_cast<std::uint64_t>(table.RowCount() - reported));
+    }
     return csv;
 }
 
-void ExportCsv(const std::filesystem::path& file, const catalogue::Table& table)
+void ExportCsv(const std::filesystem::path& file, const catalogue::Table& table,
+               catalogue::Progress* progress)
 {
-    catalogue::WriteFileSafely(file, CsvText(table));
+    catalogue::WriteFileSafely(file, CsvText(table, progress), progress);
 }
 
 } // namespace platform

@@ -3,6 +3,8 @@
 // The table as a CSV file for a spreadsheet: what spreadsheets set to Russian open without an
 // import dialog.
 
+#include "catalogue/progress.h"
+
 #include <filesystem>
 #include <string>
 
@@ -17,13 +19,17 @@ namespace platform {
 // ";", each cell's text exactly as the table holds it (read as Windows-1251, written as
 // UTF-8). A cell holding ";", '"', CR or LF is put in double quotes with each inner double
 // quote doubled; every other cell is written bare. Throws std::bad_alloc when the text does
-// not fit in memory.
-std::string CsvText(const catalogue::Table& table);
+// not fit in memory. With `progress`, its total is the number of rows and it advances as they
+// are written out; a stop it asks for throws catalogue::Cancelled.
+std::string CsvText(const catalogue::Table& table, catalogue::Progress* progress = nullptr);
 
 // Writes CsvText(table) to `file` as Save writes a data file: into a temporary file beside it,
 // flushed, then renamed over it, so a failed export leaves any former file as it was and no
 // part of the new one. Throws catalogue::Error with the messages of Save ("File access
-// denied", "Disk full", ...) and std::bad_alloc. The table is not changed.
-void ExportCsv(const std::filesystem::path& file, const catalogue::Table& table);
+// denied", "Disk full", ...) and std::bad_alloc. The table is not changed. With `progress`
+// as in CsvText; a stop it asks for, while the text is made or the file written, throws
+// catalogue::Cancelled and leaves any former file as it was.
+void ExportCsv(const std::filesystem::path& file, const catalogue::Table& table,
+               catalogue::Progress* progress = nullptr);
 
 } // namespace platform

@@ -1,0 +1,387 @@
+// The long commands (Open, Save, Save as, Search, the sorts, the CSV export) on a large file:
+// the progress window, its "Отмена" leaving everything as it was, the windows taking no input
+// meanwhile, and short commands showing no progress window at all.
+
+#include "test_support.h"
+
+#include "catalogue/record.h"
+#include "ui/CatalogueModel.h"
+#include "ui/LongOperation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+using namespace testing_ui;
+using namespace Qt::StringLiterals;
+using platform::LongOperation;
+
+namespace {
+
+// Enough records that every long step takes tens of milliseconds, many looks at a stop.
+constexpr int LargeRecords = 500000;
+
+// The records of a large stock in no order of any column, made once.
+const QByteArray& LargeFileBytes()
+{
+    static const QByteArray bytes = [] {
+        QByteArray out(qsizetype{LargeRecords} * qsizetype{catalogue::RecordSize}, '\0');
+        std::uint32_t x = 2463534242U;
+        for (int i = 0; i < LargeRecords; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            const catalogue::RowTexts row{"Kind" + std::to_string(x % 5),
+                                          "Model-" + std::to_string(x),
+                                          "Maker" + std::to_string(x % 40),
+                                          std::to_string(x % 100000), std::to_string(i % 500)};
+            catalogue::EncodeRow(
+                row, std::span<char, catalogue::RecordSize>(out.data() + i * catalogue::RecordSize,
+                                                            catalogue::RecordSize));
+        }
+        return out;
+    }();
+    return bytes;
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+// Everything a cancelled command must leave in the table: every cell and the current cell.
+std::size_t Digest(const catalogue::Table& table)
+{
+    std::size_t digest =
+        std::hash<int>{}(table.RowCount() * 31 + table.Col()) ^ std::hash<int>{}(table.Row());
+    for (int r = 0; r < table.RowCount(); ++r) {
+        for (const std::string& cell : table.RowAt(r)) {
+            digest = digest * 1000003U ^ std::hash<std::string>{}(cell);
+        }
+    }
+    return digest;
+}
+
+// Watches the progress window: how often it came up and what it said, and, when told, presses
+// its "Отмена" as soon as its bar shows the step's first progress (the bar follows the step
+// without pause in these tests), so that the step is stopped part-way.
+class ProgressWindowWatch : public QObject
+{
+public:
+    enum class Cancel
+    {
+        No,
+        ByButton,
+        ByEscape,
+    };
+    explicit ProgressWindowWatch(Cancel cancel) : cancel_(cancel)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ProgressWindowWatch() override { qApp->removeEventFilter(this); }
+
+    int shown = 0;
+    QString label;
+    Qt::WindowModality modality = Qt::NonModal;
+    QString cancelText;
+    // What to do while the window is up, before any "Отмена".
+    std::function<void(QProgressDialog&)> whileUp;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QProgressDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog != nullptr &&
+            dialog->objectName() == QLatin1String(LongOperation::WindowName)) {
+            ++shown;
+            label = dialog->findChild<QLabel*>()->text();
+            modality = dialog->windowModality();
+            cancelText = dialog->findChild<QPushButton*>()->text();
+            if (cancel_ != Cancel::No) {
+                auto* bar = dialog->findChild<QProgressBar*>();
+                connect(bar, &QProgressBar::valueChanged, this, [this, bar](int value) {
+                    if (value > 0 && !cancelled_) {
+                        cancelled_ = true;
+                        QTest::mouseClick(bar->window()->findChild<QPushButton*>(), Qt::LeftButton);
+                    }
+                });
+            }
+            if (whileUp) {
+                QTimer::singleShot(0, this, [this, window = QPointer<QProgressDialog>(dialog)] {
+                    if (window != nullptr) {
+                        whileUp(*window);
+                    }
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    Cancel cancel_;
+    bool cancelled_ = false;
+};
+
+bool ProgressWindowLeft()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(LongOperation::WindowName)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The program with the large stock open ("склад.dat").
+struct LargeStockOpen
+{
+    LargeStockOpen() : path(program.PathOf(u"склад.dat"_s))
+    {
+        WriteBytes(path, LargeFileBytes());
+        OpenThroughButton(program, path);
+        if (program.Form1().CatalogueTable().RowCount() != LargeRecords + 1) {
+            qFatal("the large stock did not open");
+        }
+    }
+
+    Program program;
+    QString path;
+};
+
+} // namespace
+
+class LongOperationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void cancelLeavesEverythingAsItWas_data();
+    void cancelLeavesEverythingAsItWas();
+    void progressWindowNamesTheStepWhileTheWindowPaints();
+    void windowsTakeNoInputBeforeTheProgressWindowShows();
+    void errorOfALongStepComesInItsBoxAfterTheProgressWindow();
+    void shortCommandsShowNoProgressWindow();
+};
+
+void LongOperationTest::init()
+{
+    // The window comes up at once and its bar follows the step without pause, so that
+    // "Отмена" lands early in the step.
+    LongOperation::ProgressWindowDelay = std::chrono::milliseconds(0);
+    LongOperation::ProgressBarInterval = std::chrono::milliseconds(0);
+}
+
+void LongOperationTest::cleanup()
+{
+    LongOperation::ProgressWindowDelay = std::chrono::milliseconds(500);
+    LongOperation::ProgressBarInterval = std::chrono::milliseconds(100);
+}
+
+// Each command runs over the large stock and is cancelled part-way.
+// What it would have changed stays: the table (its cells, order and current cell), the current
+// file, the title, the file written to and the folder's entries. No box comes, and the window
+// takes commands again.
+void LongOperationTest::cancelLeavesEverythingAsItWas_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Open") << u"Open"_s << u"Открытие другой.dat…"_s << false;
+    QTest::newRow("Open, Escape") << u"Open"_s << u"Открытие другой.dat…"_s << true;
+    QTest::newRow("Save") << u"Save"_s << u"Сохранение склад.dat…"_s << false;
+    QTest::newRow("Save as") << u"Save as"_s << u"Сохранение прежний.dat…"_s << false;
+    QTest::newRow("Search") << u"Search"_s << u"Поиск в склад.dat…"_s << false;
+    QTest::newRow("Export") << u"Export"_s << u"Экспорт в прежний.csv…"_s << false;
+    for (const char* sort : {"N8", "N9", "N14", "N15", "N16"}) {
+        QTest::newRow(sort) << QString::fromLatin1(sort) << u"Сортировка…"_s << false;
+    }
+}
+
+void LongOperationTest::cancelLeavesEverythingAsItWas()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, step);
+    QFETCH(bool, byEscape);
+    LongOperation::ProgressWindowDelay = std::chrono::hours(1);
+    LargeStockOpen o;
+    TForm1& form = o.program.Form1();
+    // The table no longer as the file holds it, so that a save or a search that went through
+    // would show; the current cell away from the first.
+    Choose(form, "N12");
+    form.CatalogueTable().SetCurrent(3, 7);
+    const QString other = o.program.PathOf(u"другой.dat"_s);
+    WriteBytes(other, LargeFileBytes().left(qsizetype{LargeRecords / 2} * 104));
+    const QString formerData = o.program.PathOf(u"прежний.dat"_s);
+    WriteBytes(formerData, LargeFileBytes().left(qsizetype{3} * 104));
+    const QString formerCsv = o.program.PathOf(u"прежний.csv"_s);
+    WriteBytes(formerCsv, "former");
+    const std::size_t table = Digest(form.CatalogueTable());
+    const QString title = form.windowTitle();
+    const QByteArray stock = FileBytes(o.path);
+    const QStringList entries = QDir(o.program.Folder()).entryList(QDir::Files | QDir::Hidden);
+    LongOperation::ProgressWindowDelay = std::chrono::milliseconds(0);
+
+    ProgressWindowWatch watch(byEscape ? ProgressWindowWatch::Cancel::ByEscape
+                                       : ProgressWindowWatch::Cancel::ByButton);
+    if (command == u"Open"_s) {
+        OpenThroughButton(o.program, other);
+    } else if (command == u"Save"_s) {
+        Click(form, "Button3");
+    } else if (command == u"Save as"_s) {
+        o.program.ChooseFiles({formerData});
+        Choose(form, "N13");
+    } else if (command == u"Search"_s) {
+        Click(form, "Button5");
+        Click(o.program.Form2(), "Button1");
+        // A stopped search did not end normally: the search window stays for another try.
+        QVERIFY(o.program.Form2().isVisible());
+    } else if (command == u"Export"_s) {
+        o.program.ChooseFiles({formerCsv});
+        Choose(form, "N17");
+    } else {
+        Choose(form, qPrintable(command));
+    }
+
+    QCOMPARE(watch.shown, 1);
+    QCOMPARE(watch.label, step);
+    QVERIFY(o.program.ErrorBoxes().empty());
+    QVERIFY(!ProgressWindowLeft());
+    QCOMPARE(Digest(form.CatalogueTable()), table);
+    QCOMPARE(form.DataFileName, o.path);
+    QCOMPARE(form.windowTitle(), title);
+    QCOMPARE(FileBytes(o.path), stock);
+    QCOMPARE(FileBytes(formerData).size(), 3 * 104);
+    QCOMPARE(FileBytes(formerCsv), QByteArray("former"));
+    QCOMPARE(QDir(o.program.Folder()).entryList(QDir::Files | QDir::Hidden), entries);
+
+    // The window takes commands again: "Открыть" brings up its file dialog.
+    o.program.Form2().hide();
+    const int dialogs = o.program.FileDialogsShown();
+    o.program.ChooseFiles({std::nullopt});
+    Click(form, "Button4");
+    QCOMPARE(o.program.FileDialogsShown(), dialogs + 1);
+}
+
+// While the progress window is up the main window still paints the table, and the window says
+// what happens: the step, a bar that moves on, "Отмена"; it is application-modal.
+void LongOperationTest::progressWindowNamesTheStepWhileTheWindowPaints()
+{
+    Program program;
+    const QString path = program.PathOf(u"склад.dat"_s);
+    WriteBytes(path, LargeFileBytes());
+    ProgressWindowWatch watch(ProgressWindowWatch::Cancel::No);
+    bool painted = false;
+    watch.whileUp = [&](QProgressDialog&) {
+        const QImage shot = program.Form1().grab().toImage();
+        painted = !shot.isNull() && shot.pixel(2, 2) != shot.pixel(shot.width() / 2, 60);
+    };
+    OpenThroughButton(program, path);
+    QCOMPARE(watch.shown, 1);
+    QCOMPARE(watch.label, u"Открытие склад.dat…"_s);
+    QCOMPARE(watch.modality, Qt::ApplicationModal);
+    QCOMPARE(watch.cancelText, u"Отмена"_s);
+    QVERIFY(painted);
+    QCOMPARE(program.Form1().CatalogueTable().RowCount(), LargeRecords + 1);
+    QVERIFY(!ProgressWindowLeft());
+}
+
+// Before the progress window shows, the windows are held off too: a click on a button, a
+// menu key and a close go nowhere, and the step goes on to its end.
+void LongOperationTest::windowsTakeNoInputBeforeTheProgressWindowShows()
+{
+    LongOperation::ProgressWindowDelay = std::chrono::hours(1);
+    Program program;
+    const QString path = program.PathOf(u"склад.dat"_s);
+    WriteBytes(path, LargeFileBytes());
+    TForm1& form = program.Form1();
+    bool closed = true;
+    QTimer::singleShot(0, &form, [&] {
+        Click(form, "Button2");                                 // Create: would ask for a name
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier); // Open: would show its dialog
+        closed = form.close();
+    });
+    OpenThroughButton(program, path);
+    QVERIFY(!closed);
+    QVERIFY(form.isVisible());
+    QVERIFY(program.AskedPrompts().empty());
+    QCOMPARE(program.FileDialogsShown(), 1);
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(form.CatalogueTable().RowCount(), LargeRecords + 1);
+}
+
+// An error ends the step as it ends a short one: the progress window gone, then the box with
+// its message, without the busy cursor; the table as the failed sort leaves it.
+void LongOperationTest::errorOfALongStepComesInItsBoxAfterTheProgressWindow()
+{
+    LongOperation::ProgressWindowDelay = std::chrono::hours(1);
+    LargeStockOpen o;
+    TForm1& form = o.program.Form1();
+    const int bad = LargeRecords - 10;
+    form.CatalogueTable().SetCells(catalogue::PriceColumn, bad, "12x");
+    std::int32_t largest = 0;
+    for (int r = 1; r < bad; ++r) {
+        largest =
+            std::max(largest, catalogue::StrToInt(form.CatalogueTable().Cells(catalogue::PriceColumn, r)));
+    }
+    LongOperation::ProgressWindowDelay = std::chrono::milliseconds(0);
+    ProgressWindowWatch watch(ProgressWindowWatch::Cancel::No);
+    bool windowUnderBox = true;
+    const auto recordBox = o.program.Answerers().errorBox;
+    o.program.Answerers().errorBox = [&](const QString& caption, const QString& text) {
+        windowUnderBox = ProgressWindowLeft();
+        recordBox(caption, text);
+    };
+    Choose(form, "N15");
+    QCOMPARE(watch.shown, 1);
+    QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+    QCOMPARE(o.program.ErrorBoxes()[0].text, u"'12x' is not a valid integer value."_s);
+    QVERIFY(!windowUnderBox);
+    QVERIFY(!o.program.BusyCursorUnderErrorBox());
+    // The exchange sort's first pass moved the largest price before the bad one down to it.
+    QCOMPARE(form.CatalogueTable().Cells(catalogue::PriceColumn, bad), "12x");
+    QCOMPARE(form.CatalogueTable().Cells(catalogue::PriceColumn, bad - 1), std::to_string(largest));
+}
+
+// Commands on a small stock end long before the delay: no progress window, not even briefly.
+void LongOperationTest::shortCommandsShowNoProgressWindow()
+{
+    LongOperation::ProgressWindowDelay = std::chrono::milliseconds(500);
+    Program program;
+    ProgressWindowWatch watch(ProgressWindowWatch::Cancel::No);
+    const QString path = OpenStock(program, ThreePhones());
+    TForm1& form = program.Form1();
+    for (const char* sort : {"N8", "N9", "N14", "N15", "N16"}) {
+        Choose(form, sort);
+    }
+    Click(form, "Button3");
+    program.ChooseFiles({program.PathOf(u"копия.dat"_s), program.PathOf(u"склад.csv"_s)});
+    Choose(form, "N13");
+    Choose(form, "N17");
+    Click(form, "Button5");
+    Click(program.Form2(), "Button1");
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(FileBytes(program.PathOf(u"копия.dat"_s)).size(), 3 * 104);
+    QVERIFY(!FileBytes(program.PathOf(u"склад.csv"_s)).isEmpty());
+    QCOMPARE(watch.shown, 0);
+}
+
+QTEST_MAIN(LongOperationTest)
+#include "long_operation_test.moc"

@@ -1,0 +1,207 @@
+#include "ui/LongOperation.h"
+
+#include "ui/platform/KeyboardFocus.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+
+namespace platform {
+
+std::chrono::milliseconds LongOperation::ProgressWindowDelay{500};
+std::chrono::milliseconds LongOperation::ProgressBarInterval{100};
+const char* const LongOperation::WindowName = "ProgressWindow";
+
+namespace {
+
+// The bar's steps.
+constexpr int BarSteps = 1000;
+
+// Keeps the user's input from every window but the progress window while a step runs. An
+// application-wide filter rather than disabling the windows: disabling repaints every control
+// greyed and back again, a flicker on each short command, and moves the keyboard focus; the
+// filter changes nothing that shows. Once the progress window is up, its modality blocks the
+// other windows too; the filter still holds off the window manager's close.
+class InputBlock : public QObject
+{
+public:
+    InputBlock() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputBlock(const InputBlock&) = delete;
+    InputBlock& operator=(const InputBlock&) = delete;
+
+    // The window whose input still goes through.
+    void LetThrough(QWidget* window) { open_ = window; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            if (!InOpenWindow(watched)) {
+                // Taken as the focus control's own key, so that no shortcut fires; the key
+                // press that follows is then held off below.
+                event->accept();
+                return true;
+            }
+            return false;
+        case QEvent::Close:
+            if (!InOpenWindow(watched)) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::Drop:
+            return !InOpenWindow(watched);
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool InOpenWindow(QObject* watched) const
+    {
+        if (open_ == nullptr) {
+            return false;
+        }
+        if (auto* widget = qobject_cast<QWidget*>(watched)) {
+            return widget->window() == open_;
+        }
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            return window == open_->windowHandle();
+        }
+        return false;
+    }
+
+    QPointer<QWidget> open_;
+};
+
+void ShowProgress(QProgressBar& bar, const catalogue::Progress& progress)
+{
+    const std::uint64_t total = progress.Total();
+    if (total == 0) {
+        // Not known yet: the bar runs to and fro.
+        bar.setRange(0, 0);
+        return;
+    }
+    const std::uint64_t done = std::min(progress.Done(), total);
+    bar.setRange(0, BarSteps);
+    bar.setValue(static_cast<int>(done * BarSteps / total));
+}
+
+// The bar is set directly, never through QProgressDialog::setValue, which for a modal window
+// runs the event loop from within this one; and the window never closes or resets by itself.
+std::unique_ptr<QProgressDialog> MakeProgressWindow(QWidget* window, const QString& step,
+                                                    catalogue::Progress& progress)
+{
+    auto dialog = std::make_unique<QProgressDialog>(window);
+    dialog->setObjectName(QLatin1String(LongOperation::WindowName));
+    dialog->setWindowTitle(step);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumWidth(360);
+    dialog->setLabelText(step);
+    dialog->setCancelButtonText(QStringLiteral("Отмена"));
+    auto* bar = new QProgressBar(dialog.get());
+    bar->setObjectName(QStringLiteral("ProgressBar"));
+    bar->setTextVisible(false);
+    dialog->setBar(bar);
+    // "Отмена" and closing the window come by `canceled`, Escape by `rejected`. The window
+    // then hides; the step ends at its next look at the stop, within about a tenth of a second.
+    const auto stop = [&progress] { progress.RequestStop(); };
+    QObject::connect(dialog.get(), &QProgressDialog::canceled, dialog.get(), stop);
+    QObject::connect(dialog.get(), &QDialog::rejected, dialog.get(), stop);
+    ShowProgress(*bar, progress);
+    return dialog;
+}
+
+} // namespace
+
+void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue::Progress& progress,
+                                const std::function<void()>& work)
+{
+    InputBlock block;
+    QEventLoop loop;
+    std::unique_ptr<QProgressDialog> progressWindow;
+    QTimer showTimer;
+    showTimer.setSingleShot(true);
+    QTimer barTimer;
+    barTimer.setInterval(ProgressBarInterval);
+    const auto showWindow = [&] {
+        progressWindow = MakeProgressWindow(window, step, progress);
+        block.LetThrough(progressWindow.get());
+        progressWindow->show();
+        barTimer.start();
+    };
+    QObject::connect(&showTimer, &QTimer::timeout, &showTimer, showWindow);
+    QObject::connect(&barTimer, &QTimer::timeout, &barTimer,
+                     [&] { ShowProgress(*progressWindow->findChild<QProgressBar*>(), progress); });
+    // No delay: the window is up before the step begins.
+    if (ProgressWindowDelay <= std::chrono::milliseconds::zero()) {
+        showWindow();
+    } else {
+        showTimer.start(ProgressWindowDelay);
+    }
+
+    std::atomic<bool> ended{false};
+    std::exception_ptr failure;
+    {
+        const std::jthread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ended.store(true, std::memory_order_release);
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+        // Also when the program is asked to quit meanwhile, which ends every event loop: the
+        // step is waited for, as the worker uses what this frame holds.
+        while (!ended.load(std::memory_order_acquire)) {
+            loop.exec();
+        }
+    }
+    barTimer.stop();
+    if (progressWindow != nullptr) {
+        progressWindow.reset();
+        ReturnKeyboardTo(window);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QString StepOnFile(const QString& step, const QString& file)
+{
+    return step + u' ' + QFileInfo(file).fileName() + u'…';
+}
+
+} // namespace platform
