@@ -338,8 +338,8 @@ void LongOperationTest::errorOfALongStepComesInItsBoxAfterTheProgressWindow()
     form.CatalogueTable().SetCells(catalogue::PriceColumn, bad, "12x");
     std::int32_t largest = 0;
     for (int r = 1; r < bad; ++r) {
-        largest =
-            std::max(largest, catalogue::StrToInt(form.CatalogueTable().Cells(catalogue::PriceColumn, r)));
+        largest = std::max(
+            largest, catalogue::StrToInt(form.CatalogueTable().Cells(catalogue::PriceColumn, r)));
     }
     LongOperation::ProgressWindowDelay = std::chrono::milliseconds(0);
     ProgressWindowWatch watch(ProgressWindowWatch::Cancel::No);
