@@ -72,10 +72,18 @@ bool TextLess(const TextKey& a, const TextKey& b)
     return a.index < b.index;
 }
 
+// Hands the order the rows were given to the caller who asked for it.
+void Report(std::vector<int>&& order, std::vector<int>* applied)
+{
+    if (applied != nullptr) {
+        *applied = std::move(order);
+    }
+}
+
 // How many rows (or comparisons) go between two looks at a stop request.
 constexpr int StepsPerStopCheck = 65536;
 
-void SortByText(Table& table, int column, Progress* progress)
+void SortByText(Table& table, int column, Progress* progress, std::vector<int>* applied)
 {
     const int dataRows = table.RowCount() - 1;
     std::vector<TextKey> keys(static_cast<std::size_t>(dataRows));
@@ -104,11 +112,13 @@ void SortByText(Table& table, int column, Progress* progress)
     if (progress != nullptr) {
         progress->Advance(order.size());
     }
+    Report(std::move(order), applied);
 }
 
 // The exchange sort's first pass over the first `rows` data rows: the larger row of each
 // adjacent pair moves down, equal rows stay in order.
-void FirstBubblePass(Table& table, const std::vector<std::int32_t>& values, int rows)
+void FirstBubblePass(Table& table, const std::vector<std::int32_t>& values, int rows,
+                     std::vector<int>* applied)
 {
     if (rows < 2) {
         return;
@@ -126,6 +136,7 @@ void FirstBubblePass(Table& table, const std::vector<std::int32_t>& values, int 
     }
     order[static_cast<std::size_t>(rows) - 1] = carried + 1;
     table.PermuteDataRows(order);
+    Report(std::move(order), applied);
 }
 
 // Stable LSD radix sort on the upper 32 bits, a byte per pass; passes in which every key has
@@ -153,7 +164,7 @@ void RadixSortByHighHalf(std::vector<std::uint64_t>& keys)
     }
 }
 
-void SortByNumber(Table& table, int column, Progress* progress)
+void SortByNumber(Table& table, int column, Progress* progress, std::vector<int>* applied)
 {
     const int dataRows = table.RowCount() - 1;
     std::vector<std::int32_t> values(static_cast<std::size_t>(dataRows));
@@ -165,7 +176,7 @@ void SortByNumber(Table& table, int column, Progress* progress)
             // The exchange sort's first pass converts the rows in order; it reaches this one
             // after one bubble pass over the rows before it, and fails on it.
             Error error(NotAnIntegerMessage(text));
-            FirstBubblePass(table, values, i);
+            FirstBubblePass(table, values, i, applied);
             throw error;
         }
     }
@@ -187,12 +198,16 @@ void SortByNumber(Table& table, int column, Progress* progress)
     if (progress != nullptr) {
         progress->Advance(order.size());
     }
+    Report(std::move(order), applied);
 }
 
 } // namespace
 
-void Sort(Table& table, int column, Progress* progress)
+void Sort(Table& table, int column, Progress* progress, std::vector<int>* applied)
 {
+    if (applied != nullptr) {
+        applied->clear();
+    }
     if (column < 0 || column >= ColumnCount || table.RowCount() < 3) {
         return;
     }
@@ -201,9 +216,9 @@ void Sort(Table& table, int column, Progress* progress)
     }
     ThrowIfStopRequested(progress);
     if (column >= 3) {
-        SortByNumber(table, column, progress);
+        SortByNumber(table, column, progress, applied);
     } else {
-        SortByText(table, column, progress);
+        SortByText(table, column, progress, applied);
     }
 }
 
