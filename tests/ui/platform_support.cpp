@@ -44,7 +44,7 @@ platform::DialogAnswerers ScriptedDialogs::ScriptedAnswerers()
         }
         const std::optional<QString> answer = answers_.front();
         answers_.pop_front();
-        return answer.value_or(defaultText);
+        return answer;
     };
     answerers.fileDialog = [this](QFileDialog&) -> std::optional<QString> {
         ++fileDialogs_;
@@ -79,6 +79,15 @@ platform::DialogAnswerers ScriptedDialogs::ScriptedAnswerers()
         errors_.push_back({caption, text});
         busyUnderError_ = busyUnderError_ || QGuiApplication::overrideCursor() != nullptr;
     };
+    answerers.questionBox = [this](const QString& caption, const QString& text) {
+        questions_.push_back({caption, text});
+        if (questionAnswers_.empty()) {
+            throw std::runtime_error("the test has no answer left for this question");
+        }
+        const platform::Answer answer = questionAnswers_.front();
+        questionAnswers_.pop_front();
+        return answer;
+    };
     return answerers;
 }
 
@@ -92,6 +101,11 @@ void ScriptedDialogs::ChooseFiles(std::vector<std::optional<QString>> names)
     files_.assign(names.begin(), names.end());
 }
 
+void ScriptedDialogs::AnswerQuestions(std::vector<platform::Answer> answers)
+{
+    questionAnswers_.assign(answers.begin(), answers.end());
+}
+
 void ScriptedDialogs::PrintTo(std::vector<std::optional<QString>> pdfFiles)
 {
     pdfFiles_.assign(pdfFiles.begin(), pdfFiles.end());
@@ -102,6 +116,7 @@ void ScriptedDialogs::ForgetWhatWasShown()
     printDialogs_.clear();
     asked_.clear();
     errors_.clear();
+    questions_.clear();
     fileDialogs_ = 0;
     busyUnderError_ = false;
 }

@@ -31,7 +31,8 @@ QWidget* Asker()
     return nullptr;
 }
 
-QString AskInDialog(const QString& caption, const QString& prompt, const QString& defaultText)
+std::optional<QString> AskInDialog(const QString& caption, const QString& prompt,
+                                   const QString& defaultText)
 {
     QWidget* const owner = Asker();
     QInputDialog dialog(owner);
@@ -55,18 +56,31 @@ QString AskInDialog(const QString& caption, const QString& prompt, const QString
     }
     const bool accepted = dialog.exec() == QDialog::Accepted;
     ReturnKeyboardTo(owner);
-    return accepted ? dialog.textValue() : defaultText;
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
 }
 
 } // namespace
 
 std::string InputBox(const QString& caption, const QString& prompt, std::string_view defaultText)
 {
+    // "Cancel" keeps the default, byte for byte.
+    return InputBoxOrCancel(caption, prompt, defaultText).value_or(std::string(defaultText));
+}
+
+std::optional<std::string> InputBoxOrCancel(const QString& caption, const QString& prompt,
+                                            std::string_view defaultText)
+{
     const QString shown = FromCp1251(defaultText);
     const auto& answerer = InstalledDialogAnswerers().inputBox;
-    const QString answer =
+    const std::optional<QString> answer =
         answerer ? answerer(caption, prompt, shown) : AskInDialog(caption, prompt, shown);
-    return ToCp1251(answer);
+    if (!answer) {
+        return std::nullopt;
+    }
+    return ToCp1251(*answer);
 }
 
 } // namespace platform
