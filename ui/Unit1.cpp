@@ -3,9 +3,12 @@
 #include "ui/BusyCursor.h"
 #include "ui/CatalogueModel.h"
 #include "ui/CommandGuard.h"
+#include "ui/TableCommands.h"
+#include "ui/TableHistory.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/dialogs/InputBox.h"
+#include "ui/dialogs/QuestionBox.h"
 #include "ui/output/CsvExport.h"
 #include "ui/output/PrintDialogs.h"
 #include "ui/platform/CodePage1251.h"
@@ -29,9 +32,12 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,6 +76,34 @@ private:
     TCatalogueModel::Reset change_;
 };
 
+// How the Edit menu names a sort's step: "Отменить сортировку по цене".
+QString SortStepText(int column)
+{
+    switch (column) {
+    case KindColumn:
+        return QStringLiteral("сортировку по типу");
+    case ModelColumn:
+        return QStringLiteral("сортировку по наименованию");
+    case MakerColumn:
+        return QStringLiteral("сортировку по фирме-изготовителю");
+    case PriceColumn:
+        return QStringLiteral("сортировку по цене");
+    default:
+        return QStringLiteral("сортировку по количеству");
+    }
+}
+
+// A table with the header row of `table` alone and its current column, for a search to put
+// the rows it finds in.
+catalogue::Table HeaderOnlyLike(const catalogue::Table& table)
+{
+    catalogue::Table empty;
+    empty.SetRowCount(1);
+    empty.SetRow(0, table.RowAt(0));
+    empty.SetCurrent(table.Col(), 0);
+    return empty;
+}
+
 // The Add command keeps what a record can hold of each text.
 std::string First30(std::string text)
 {
@@ -87,6 +121,7 @@ TForm1::TForm1()
     setWindowTitle(WindowCaption);
     setFont(platform::MainWindowFont());
     model_ = new TCatalogueModel(table_, this);
+    history_ = new TTableHistory(this);
     BuildControls();
     BuildMenus();
     move(204, 107);
@@ -151,6 +186,7 @@ void TForm1::BuildControls()
     connect(model_, &QAbstractItemModel::modelReset, this, &TForm1::ShowCurrentCell);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TForm1::ShowCurrentCell);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TForm1::ShowCurrentCell);
+    connect(history_, &TTableHistory::Stepped, this, &TForm1::ShowCurrentCell);
     // The right button opens the popup menu and nothing else: the presses never reach the
     // view, so the current cell stays where it was.
     StringGrid1->viewport()->installEventFilter(this);
@@ -224,6 +260,14 @@ void TForm1::BuildMenus()
     N1->addSeparator();
     withKeys(addEntry(N1, "N6", QStringLiteral("Выход"), &TForm1::N6Click), QKeySequence::Quit);
 
+    QMenu* N19 = addMenu(this, MainMenu1, "N19", QStringLiteral("Правка"));
+    N20 = addEntry(N19, "N20", QStringLiteral("Отменить"), &TForm1::N20Click);
+    withKeys(N20, QKeySequence::Undo);
+    N21 = addEntry(N19, "N21", QStringLiteral("Повторить"), &TForm1::N21Click);
+    withKeys(N21, QKeySequence::Redo);
+    connect(history_, &TTableHistory::StateChanged, this, &TForm1::ShowHistory);
+    ShowHistory();
+
     QMenu* N2 = addMenu(this, MainMenu1, "N2", QStringLiteral("Дополнительно"));
     withKeys(addEntry(N2, "N7", QStringLiteral("Поиск"), &TForm1::N7Click), QKeySequence::Find);
     QMenu* N10 = addMenu(this, N2, "N10", QStringLiteral("Сортировать по ..."));
@@ -271,9 +315,35 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Closing the main window ends the program, with no question about unsaved changes.
+    // Closed behind the search window (by the window manager's button): the search window
+    // goes as its "Отмена" would, so that the question and the dialogs after it, which
+    // belong to this window, are not disabled with it.
+    if (Form2 != nullptr && Form2->isVisible()) {
+        Form2->hide();
+    }
+    // Closing the main window ends the program, once the changes not saved are settled.
+    bool mayClose = false;
+    RunCommand(this, [this, &mayClose] { mayClose = SettleUnsavedChanges(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Behind the open search window this window is disabled, yet a click on it gives it the
+    // keyboard (with no window manager Qt asks for it; openbox gives it). The search window
+    // then comes back in front with the keyboard, once this activation is over.
+    // (isActiveWindow() would be true also while the search window, its transient child, has
+    // the keyboard.)
+    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this &&
+        Form2 != nullptr && Form2->isVisible()) {
+        QTimer::singleShot(0, Form2, [search = Form2] { platform::ReturnKeyboardTo(search); });
+    }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -302,6 +372,17 @@ void TForm1::OpenPopupMenu(const QPoint& position)
 void TForm1::SetTitle()
 {
     setWindowTitle(WindowCaption + QStringLiteral(" <") + DataFileName + QStringLiteral(">"));
+}
+
+void TForm1::ShowHistory()
+{
+    const auto named = [](const QString& command, const QString& step) {
+        return step.isEmpty() ? command : command + u' ' + step;
+    };
+    N20->setText(named(QStringLiteral("Отменить"), history_->UndoText()));
+    N20->setEnabled(history_->CanUndo());
+    N21->setText(named(QStringLiteral("Повторить"), history_->RedoText()));
+    N21->setEnabled(history_->CanRedo());
 }
 
 void TForm1::ShowCurrentCell()
@@ -333,12 +414,23 @@ void TForm1::ReadFromFile()
         return;
     }
     DataFileName = *name;
-    {
+    // A load puts the rows it read in place in one step, a new row store, or sets the row
+    // count (a short first record); when the file cannot be opened it leaves the table as it
+    // was.
+    const int rowsBefore = table_.RowCount();
+    const catalogue::RowTexts* storeBefore = &table_.RowAt(0);
+    try {
         const std::filesystem::path file = platform::FilePath(DataFileName);
         platform::BusyCursor busy;
         FileReading reading(*model_, file);
         catalogue::Load(file, table_);
+    } catch (...) {
+        // The list is another file's now; what a load that failed part-way shows is not that
+        // file, and counts as a change.
+        history_->Restart(table_.RowCount() != rowsBefore || &table_.RowAt(0) != storeBefore);
+        throw;
     }
+    history_->Restart(false);
     SetTitle();
 }
 
@@ -348,14 +440,66 @@ void TForm1::Save()
         platform::BusyCursor busy;
         catalogue::Save(platform::FilePath(DataFileName), table_);
     }
+    history_->MarkSaved();
     SetTitle();
+}
+
+bool TForm1::SaveAs()
+{
+    const std::optional<QString> name = platform::Execute(*SaveDialog1);
+    if (!name) {
+        return false;
+    }
+    DataFileName = *name;
+    Save();
+    return true;
+}
+
+bool TForm1::SettleUnsavedChanges()
+{
+    if (!history_->Changed()) {
+        return true;
+    }
+    const QString question =
+        DataFileName.isEmpty()
+            ? QStringLiteral("Сохранить изменения?")
+            : QStringLiteral("Сохранить изменения в файле %1?").arg(DataFileName);
+    switch (platform::AskYesNoCancel(this, question)) {
+    case platform::Answer::Yes:
+        if (DataFileName.isEmpty()) {
+            return SaveAs();
+        }
+        Save();
+        return true;
+    case platform::Answer::No:
+        return true;
+    case platform::Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TForm1::Sort(int column)
 {
-    platform::BusyCursor busy;
-    TCatalogueModel::Reset change(*model_);
-    catalogue::Sort(table_, column);
+    std::vector<int> order;
+    try {
+        platform::BusyCursor busy;
+        TCatalogueModel::Reset change(*model_);
+        catalogue::Sort(table_, column, nullptr, &order);
+    } catch (...) {
+        // A bad number stops the sort after its first pass, which is a step like any other.
+        RememberSort(column, std::move(order));
+        throw;
+    }
+    RememberSort(column, std::move(order));
+}
+
+void TForm1::RememberSort(int column, std::vector<int>&& order)
+{
+    if (MovesRows(order)) {
+        history_->Push(
+            std::make_unique<TSortStep>(*model_, table_, SortStepText(column), std::move(order)));
+    }
 }
 
 void TForm1::Search(const catalogue::Criteria& criteria)
@@ -363,7 +507,26 @@ void TForm1::Search(const catalogue::Criteria& criteria)
     const std::filesystem::path file = platform::FilePath(DataFileName);
     platform::BusyCursor busy;
     FileReading reading(*model_, file);
-    catalogue::Search(file, criteria, table_);
+    // The rows found go to a table of their own, so that the rows they replace can be kept
+    // by moving them, never copied.
+    catalogue::Table found = HeaderOnlyLike(table_);
+    try {
+        catalogue::Search(file, criteria, found);
+    } catch (...) {
+        // A search that failed part-way shows the rows it found until then.
+        ShowFound(std::move(found));
+        throw;
+    }
+    ShowFound(std::move(found));
+}
+
+void TForm1::ShowFound(catalogue::Table&& found)
+{
+    if (found.RowCount() < 2) {
+        return;
+    }
+    std::swap(table_, found);
+    history_->Push(std::make_unique<TSearchStep>(*model_, table_, std::move(found)));
 }
 
 void TForm1::Button1Click()
@@ -385,25 +548,41 @@ void TForm1::Button1Click()
             catalogue::StrToInt(InputBox(caption, QStringLiteral("Цену телефона"), "1"));
         const std::int32_t quantity = catalogue::StrToInt(
             InputBox(caption, QStringLiteral("Введите количество телефонов на складе"), "1"));
-        TCatalogueModel::RowInsertion insertion(*model_, table_.RowCount());
-        table_.Append({std::move(kind), std::move(model), std::move(maker),
-                       catalogue::IntToStr(price), catalogue::IntToStr(quantity)});
+        const TTableCell before = CurrentCell(table_);
+        {
+            TCatalogueModel::RowInsertion insertion(*model_, table_.RowCount());
+            table_.Append({std::move(kind), std::move(model), std::move(maker),
+                           catalogue::IntToStr(price), catalogue::IntToStr(quantity)});
+        }
+        history_->Push(std::make_unique<TAddStep>(*model_, table_, before));
     });
 }
 
 void TForm1::Button2Click()
 {
     RunCommand(this, [this] {
-        // "Cancel" gives the default back, so the question returns until a name is given
-        // that no file has. The empty name is accepted: no file has it.
+        if (!SettleUnsavedChanges()) {
+            return;
+        }
+        // The question returns until a name is given that no file has; the empty name is
+        // accepted, no file has it. "Cancel" ends the command with nothing changed.
+        QString name;
         do {
-            DataFileName = platform::FromCp1251(InputBox(QStringLiteral("Создание файла"),
-                                                         QStringLiteral("Введите имя нового файла"),
-                                                         "newfile.dat"));
-        } while (platform::FileExists(DataFileName));
+            const std::optional<std::string> typed = platform::InputBoxOrCancel(
+                QStringLiteral("Создание файла"), QStringLiteral("Введите имя нового файла"),
+                "newfile.dat");
+            if (!typed) {
+                return;
+            }
+            name = platform::FromCp1251(*typed);
+        } while (platform::FileExists(name));
+        DataFileName = name;
         SetTitle();
-        TCatalogueModel::Reset change(*model_);
-        table_.StartNewList();
+        {
+            TCatalogueModel::Reset change(*model_);
+            table_.StartNewList();
+        }
+        history_->Restart(false);
     });
 }
 
@@ -415,6 +594,9 @@ void TForm1::Button3Click()
 void TForm1::Button4Click()
 {
     RunCommand(this, [this] {
+        if (!SettleUnsavedChanges()) {
+            return;
+        }
         ReadFromFile();
         // Also after a cancelled dialog: the title then shows the current name.
         SetTitle();
@@ -424,11 +606,14 @@ void TForm1::Button4Click()
 void TForm1::Button5Click()
 {
     RunCommand(this, [this] {
+        // The search window belongs to this one (WM_TRANSIENT_FOR on X11), so a window
+        // manager keeps it above; a parent widget would be disabled with this window.
+        Form2->winId();
+        Form2->windowHandle()->setTransientParent(windowHandle());
         // Not modal: the search window enables this window again when it is hidden.
         setEnabled(false);
         Form2->show();
-        Form2->raise();
-        Form2->activateWindow();
+        platform::ReturnKeyboardTo(Form2);
     });
 }
 
@@ -455,11 +640,16 @@ void TForm1::StringGrid1Click()
         if (table_.RowCount() < 2) {
             return;
         }
+        std::string former = table_.Cells(table_.Col(), table_.Row());
         std::string text =
-            InputBox(QStringLiteral("Изменить"), QStringLiteral("Введите новое значение"),
-                     table_.Cells(table_.Col(), table_.Row()));
+            InputBox(QStringLiteral("Изменить"), QStringLiteral("Введите новое значение"), former);
+        // "Cancel", or the same text given again, changes nothing and is no step.
+        if (text == former) {
+            return;
+        }
         table_.ChangeCell(std::move(text));
         model_->CellChanged(table_.Col(), table_.Row());
+        history_->Push(std::make_unique<TChangeStep>(*model_, table_, std::move(former)));
     });
 }
 
@@ -505,19 +695,19 @@ void TForm1::N12Click()
         if (table_.RowCount() < 2) {
             return;
         }
-        TCatalogueModel::RowRemoval removal(*model_, table_.Row());
-        table_.DeleteRow();
+        const TTableCell before = CurrentCell(table_);
+        catalogue::RowTexts removed = table_.RowAt(before.row);
+        {
+            TCatalogueModel::RowRemoval removal(*model_, before.row);
+            table_.DeleteRow();
+        }
+        history_->Push(std::make_unique<TDeleteStep>(*model_, table_, before, std::move(removed)));
     });
 }
 
 void TForm1::N13Click()
 {
-    RunCommand(this, [this] {
-        if (const std::optional<QString> name = platform::Execute(*SaveDialog1)) {
-            DataFileName = *name;
-            Save();
-        }
-    });
+    RunCommand(this, [this] { SaveAs(); });
 }
 
 void TForm1::N14Click()
@@ -548,4 +738,14 @@ void TForm1::N17Click()
 void TForm1::N18Click()
 {
     RunCommand(this, [this] { platform::PrintTable(this, table_, DataFileName); });
+}
+
+void TForm1::N20Click()
+{
+    RunCommand(this, [this] { history_->Undo(); });
+}
+
+void TForm1::N21Click()
+{
+    RunCommand(this, [this] { history_->Redo(); });
 }

@@ -14,6 +14,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTest>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -42,7 +43,7 @@ platform::DialogAnswerers ScriptedDialogs::ScriptedAnswerers()
         if (answers_.empty()) {
             throw std::runtime_error("the test has no answer left for this prompt");
         }
-        const std::optional<QString> answer = answers_.front();
+        std::optional<QString> answer = answers_.front();
         answers_.pop_front();
         return answer;
     };
@@ -119,6 +120,12 @@ void ScriptedDialogs::ForgetWhatWasShown()
     questions_.clear();
     fileDialogs_ = 0;
     busyUnderError_ = false;
+}
+
+bool WaitForKeyboard(QWidget& window)
+{
+    return QTest::qWaitFor(
+        [&window] { return QGuiApplication::focusWindow() == window.windowHandle(); });
 }
 
 void Click(QWidget& window, const char* button)

@@ -105,6 +105,10 @@ T* Control(QWidget& window, const std::string& name)
     return control;
 }
 
+// Waits until `window` holds the keyboard: it is the focus window itself. (Qt counts a window
+// active, QTest::qWaitForWindowActive, already while its transient parent has the keyboard.)
+bool WaitForKeyboard(QWidget& window);
+
 // Clicks a button with the mouse, as a user does.
 void Click(QWidget& window, const char* button);
 // Chooses a menu entry.
