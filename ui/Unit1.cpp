@@ -335,11 +335,11 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    // Behind the open search window this window is disabled, yet a click on it gives it the
-    // keyboard (with no window manager Qt asks for it; openbox gives it). The search window
-    // then comes back in front with the keyboard, once this activation is over.
-    // (isActiveWindow() would be true also while the search window, its transient child, has
-    // the keyboard.)
+    // Behind the open search window this window is disabled. Should it get the keyboard all
+    // the same (a window manager that gives it to the window clicked whatever its dialogs, or
+    // a program that activates it), the search window comes back in front with the keyboard,
+    // once this activation is over. (isActiveWindow() would be true also while the search
+    // window, its transient child, has the keyboard.)
     if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this &&
         Form2 != nullptr && Form2->isVisible()) {
         QTimer::singleShot(0, Form2, [search = Form2] { platform::ReturnKeyboardTo(search); });
