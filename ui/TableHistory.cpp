@@ -11,6 +11,12 @@ TTableHistory::TTableHistory(QObject* parent) : QObject(parent)
     connect(&stack_, &QUndoStack::cleanChanged, this, &TTableHistory::StateChanged);
 }
 
+TTableHistory::~TTableHistory()
+{
+    // The stack empties itself as it goes, and would report that.
+    disconnect(&stack_, nullptr, this, nullptr);
+}
+
 void TTableHistory::Push(std::unique_ptr<TTableStep> step)
 {
     const bool holdsTable = step->HoldsTable();

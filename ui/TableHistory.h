@@ -20,6 +20,10 @@ public:
     static constexpr int StepLimit = 100;
 
     explicit TTableHistory(QObject* parent = nullptr);
+    // Says nothing while it goes: its owner may be half destroyed by then.
+    ~TTableHistory() override;
+    TTableHistory(const TTableHistory&) = delete;
+    TTableHistory& operator=(const TTableHistory&) = delete;
 
     // Adds a step whose work is done already; the steps that were undone go. When the step
     // holds a former table (a search's) and an older step within reach holds one too, the
