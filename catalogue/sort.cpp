@@ -215,9 +215,16 @@ void ApplySort(Table& table, const SortPlan& plan)
     }
 }
 
-void Sort(Table& table, int column, Progress* progress)
+void Sort(Table& table, int column, Progress* progress, std::vector<int>* applied)
 {
-    ApplySort(table, PlanSort(table, column, progress));
+    if (applied != nullptr) {
+        applied->clear();
+    }
+    SortPlan plan = PlanSort(table, column, progress);
+    if (applied != nullptr) {
+        *applied = plan.order; // before the rows move: a bad number throws once they have
+    }
+    ApplySort(table, plan);
 }
 
 } // namespace catalogue

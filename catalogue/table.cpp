@@ -123,6 +123,16 @@ void Table::Append(RowTexts texts)
     FixCurrentRow();
 }
 
+void Table::InsertRow(int row, RowTexts texts)
+{
+    if (row < 1 || row > RowCount()) {
+        throw std::out_of_range("catalogue::Table: no row " + std::to_string(row) +
+                                " to insert before, of " + std::to_string(RowCount()));
+    }
+    rows_.insert(rows_.begin() + row, std::move(texts));
+    FixCurrentRow();
+}
+
 void Table::DeleteRow()
 {
     if (RowCount() == 1) {

@@ -70,6 +70,10 @@ public:
     // Adds one row at the end holding the texts unchanged (no cutting to 30). The current cell
     // stays, except that with RowCount() == 1 before, the current row becomes 1.
     void Append(RowTexts texts);
+    // Puts `texts` in as data row `row` (1..RowCount()), the rows from there on moving down one;
+    // the current cell stays, except that with RowCount() == 1 before, the current row becomes
+    // 1. Throws std::out_of_range for a row outside 1..RowCount(), the table then unchanged.
+    void InsertRow(int row, RowTexts texts);
     // Deletes the current row: later rows move up one, the count drops by one, and the current
     // cell moves to the new last row if it was the last one. With RowCount() == 1 it does nothing.
     void DeleteRow();

@@ -1,7 +1,13 @@
 // Writes a picture of each window, with a few rows of stock, to the files named on the
-// command line, and the stock printed through "Печать..." to a PDF file when a third name is
-// given: ui_screenshots main-window.png search-window.png [printed.pdf]. Run in the offscreen
-// platform or under a virtual X server; pdftoppm turns the PDF into a picture.
+// command line: the main window, the search window, the main window with "Главное" open and
+// with "Правка" open (after a few changes), and the question before unsaved changes go; and
+// the stock printed through "Печать..." to a PDF file when a sixth name is given:
+//
+//   ui_screenshots main-window.png search-window.png main-menu.png edit-menu.png
+//                  save-question.png [printed.pdf]
+//
+// Run in the offscreen platform or under a virtual X server; pdftoppm turns the PDF into a
+// picture.
 
 #include "test_support.h"
 
@@ -9,6 +15,11 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 
 #include <cstdio>
@@ -16,16 +27,43 @@
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The main window with one of its menus open, down to a little below the menu: the window's
+// own picture with the menu's drawn over it where it opened.
+bool SaveWithMenuOpen(TForm1& form, const char* menuName, const QString& picture)
+{
+    auto* menu = Control<QMenu>(form, menuName);
+    form.menuBar()->setActiveAction(menu->menuAction());
+    QTest::qWait(100);
+    QPixmap shot = form.grab();
+    const QPoint at = form.mapFromGlobal(menu->pos());
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(at, menu->grab());
+    }
+    menu->hide();
+    return shot.copy(0, 0, shot.width(), at.y() + menu->height() + 8).save(picture);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: ui_screenshots MAIN.png SEARCH.png [PRINTED.pdf]\n");
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: ui_screenshots MAIN.png SEARCH.png MAIN-MENU.png "
+                             "EDIT-MENU.png QUESTION.png [PRINTED.pdf]\n");
         return 2;
     }
     // The program runs in a folder of its own; the pictures go where the caller said.
-    const QString mainPicture = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const QString searchPicture = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    QStringList pictures;
+    for (int n = 0; n < argc; ++n) {
+        pictures << QFileInfo(QString::fromLocal8Bit(argv[n])).absoluteFilePath();
+    }
+    const auto picture = [&pictures](int n) { return pictures[n]; };
+    const QString mainPicture = picture(1);
+    const QString searchPicture = picture(2);
     Program program;
     const QString path = program.PathOf(u"склад.dat"_s);
     WriteDataFile(path, {
@@ -38,10 +76,10 @@ int main(int argc, char** argv)
                         });
     program.ChooseFiles({path});
     Click(program.Form1(), "Button4");
-    if (argc == 4) {
+    if (argc == 7) {
         // The heading shows the file's name as the program holds it: here a short one.
         program.Form1().DataFileName = u"склад.dat"_s;
-        program.PrintTo({QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath()});
+        program.PrintTo({picture(6)});
         Choose(program.Form1(), "N18");
         if (!program.ErrorBoxes().empty()) {
             return 1;
@@ -62,5 +100,30 @@ int main(int argc, char** argv)
     if (!search.grab().save(searchPicture)) {
         return 1;
     }
-    return 0;
+    Click(search, "Button2");
+
+    TForm1& form = program.Form1();
+    if (!SaveWithMenuOpen(form, "N1", picture(3))) {
+        return 1;
+    }
+    // A row deleted and a sort taken back: both entries of "Правка" name a step.
+    form.CatalogueTable().SetCurrent(0, 2);
+    Choose(form, "N12");
+    Choose(form, "N15");
+    Choose(form, "N20");
+    if (!SaveWithMenuOpen(form, "N19", picture(4))) {
+        return 1;
+    }
+    // The real question, on the way out, naming the file as the title does; "Отмена" keeps
+    // the program.
+    form.DataFileName = u"склад.dat"_s;
+    program.Answerers().questionBox = {};
+    bool questionSaved = false;
+    const ModalAnswer question = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        QTest::qWait(100);
+        questionSaved = box->grab().save(picture(5));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    form.close();
+    return questionSaved && form.isVisible() ? 0 : 1;
 }

@@ -17,5 +17,5 @@ struct TProgramWindows
 
 // Initialises the application, creates the windows, shows the main window and runs the
 // message loop until Exit or the main window's closing; returns the program's exit code.
-// Nothing is saved and nothing is asked on the way out.
+// Unsaved changes are settled by the main window before it closes (TForm1::closeEvent).
 int RunProgram(int& argc, char** argv);

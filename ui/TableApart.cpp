@@ -26,13 +26,17 @@ TableApart::TableApart()
     apart_.SetCells(0, 2, Marker());
 }
 
-void TableApart::PutInPlace(catalogue::Table& table)
+bool TableApart::PutInPlace(catalogue::Table& table)
 {
     if (apart_.RowCount() < 2 || apart_.Cells(0, 1) != Marker()) {
         table.TakeDataRows(std::move(apart_));
-    } else if (apart_.RowCount() == 2) {
-        table.SetRowCount(2);
+        return true;
     }
+    if (apart_.RowCount() == 2) {
+        table.SetRowCount(2);
+        return true;
+    }
+    return false;
 }
 
 } // namespace platform

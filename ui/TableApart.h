@@ -21,9 +21,9 @@ public:
     catalogue::Table& Stand() { return apart_; }
 
     // Once the step has ended, also by an error: does to `table` what the step did to
-    // Stand(), exactly as the step would have done it to `table` itself. Stand() is left with
-    // no rows of the step.
-    void PutInPlace(catalogue::Table& table);
+    // Stand(), exactly as the step would have done it to `table` itself, and says whether the
+    // step changed anything. Stand() is left with no rows of the step.
+    bool PutInPlace(catalogue::Table& table);
 
 private:
     catalogue::Table apart_;

@@ -5,9 +5,12 @@
 #include "ui/CommandGuard.h"
 #include "ui/LongOperation.h"
 #include "ui/TableApart.h"
+#include "ui/TableCommands.h"
+#include "ui/TableHistory.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/dialogs/InputBox.h"
+#include "ui/dialogs/QuestionBox.h"
 #include "ui/output/CsvExport.h"
 #include "ui/output/PrintDialogs.h"
 #include "ui/platform/ApplicationSetup.h"
@@ -32,9 +35,12 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,16 +58,16 @@ constexpr int ClientHeight = 406;
 constexpr int RowHeight = 24;
 constexpr int ColumnWidths[catalogue::ColumnCount] = {141, 175, 188, 78, 84};
 
-// A command that fills the table from a data file (Open, Search): the step runs on a worker
+// A command that fills the table from a data file (Open, Search): `read` runs on a worker
 // thread into a table apart (platform::TableApart), since the grid goes on showing this one,
-// and what it did is put in place here, the whole table changing once. The memory that the
-// refresh and an error box need is set aside (platform::MemoryReserve) before the step and
-// given back just before the refresh, also when the step fails. Throws what the step throws,
-// std::bad_alloc when not even the reserve is there; a stopped step (catalogue::Cancelled)
-// leaves the table and the views untouched.
-template <class Step>
-void ReadIntoTable(QWidget* window, const QString& step, TCatalogueModel& model,
-                   catalogue::Table& table, const std::filesystem::path& file, Step&& read)
+// and `putInPlace` then gets that table here, on the window's thread, also when the step
+// failed. The memory that the refresh and an error box need is set aside
+// (platform::MemoryReserve) before the step and given back just before `putInPlace`. Throws
+// what the step throws, "Out of memory" (catalogue::OpenError) when not even the reserve is
+// there; a stopped step (catalogue::Cancelled) reaches no `putInPlace`.
+template <class Step, class Put>
+void ReadApart(QWidget* window, const QString& step, const std::filesystem::path& file, Step&& read,
+               Put&& putInPlace)
 {
     std::optional<platform::MemoryReserve> room;
     try {
@@ -71,10 +77,9 @@ void ReadIntoTable(QWidget* window, const QString& step, TCatalogueModel& model,
         throw catalogue::OpenError(std::string(catalogue::OutOfMemoryMessage));
     }
     platform::TableApart apart;
-    const auto putInPlace = [&] {
+    const auto finish = [&] {
         room.reset();
-        TCatalogueModel::Reset change(model);
-        apart.PutInPlace(table);
+        putInPlace(apart);
     };
     try {
         platform::LongOperation::Run(
@@ -82,10 +87,38 @@ void ReadIntoTable(QWidget* window, const QString& step, TCatalogueModel& model,
     } catch (const catalogue::Cancelled&) {
         throw;
     } catch (...) {
-        putInPlace();
+        finish();
         throw;
     }
-    putInPlace();
+    finish();
+}
+
+// How the Edit menu names a sort's step: "Отменить сортировку по цене".
+QString SortStepText(int column)
+{
+    switch (column) {
+    case catalogue::KindColumn:
+        return QStringLiteral("сортировку по типу");
+    case catalogue::ModelColumn:
+        return QStringLiteral("сортировку по наименованию");
+    case catalogue::MakerColumn:
+        return QStringLiteral("сортировку по фирме-изготовителю");
+    case catalogue::PriceColumn:
+        return QStringLiteral("сортировку по цене");
+    default:
+        return QStringLiteral("сортировку по количеству");
+    }
+}
+
+// A table with the header row of `table` alone and its current column, for a search to put
+// the rows it finds in.
+catalogue::Table HeaderOnlyLike(const catalogue::Table& table)
+{
+    catalogue::Table empty;
+    empty.SetRowCount(1);
+    empty.SetRow(0, table.RowAt(0));
+    empty.SetCurrent(table.Col(), 0);
+    return empty;
 }
 
 // The Add command keeps what a record can hold of each text.
@@ -105,6 +138,7 @@ TForm1::TForm1()
     setWindowTitle(platform::ProgramName());
     setFont(platform::MainWindowFont());
     model_ = new TCatalogueModel(table_, this);
+    history_ = new TTableHistory(this);
     BuildControls();
     BuildMenus();
     move(204, 107);
@@ -186,6 +220,7 @@ void TForm1::ConnectGrid()
     connect(model_, &QAbstractItemModel::modelReset, this, &TForm1::ShowCurrentCell);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TForm1::ShowCurrentCell);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TForm1::ShowCurrentCell);
+    connect(history_, &TTableHistory::Stepped, this, &TForm1::ShowCurrentCell);
     // The right button opens the popup menu and nothing else: the presses never reach the
     // view, so the current cell stays where it was.
     StringGrid1->viewport()->installEventFilter(this);
@@ -256,6 +291,14 @@ void TForm1::BuildMenus()
     N1->addSeparator();
     withKeys(addEntry(N1, "N6", QStringLiteral("Выход"), &TForm1::N6Click), QKeySequence::Quit);
 
+    QMenu* N19 = addMenu(this, MainMenu1, "N19", QStringLiteral("Правка"));
+    N20 = addEntry(N19, "N20", QStringLiteral("Отменить"), &TForm1::N20Click);
+    withKeys(N20, QKeySequence::Undo);
+    N21 = addEntry(N19, "N21", QStringLiteral("Повторить"), &TForm1::N21Click);
+    withKeys(N21, QKeySequence::Redo);
+    connect(history_, &TTableHistory::StateChanged, this, &TForm1::ShowHistory);
+    ShowHistory();
+
     QMenu* N2 = addMenu(this, MainMenu1, "N2", QStringLiteral("Дополнительно"));
     withKeys(addEntry(N2, "N7", QStringLiteral("Поиск"), &TForm1::N7Click), QKeySequence::Find);
     QMenu* N10 = addMenu(this, N2, "N10", QStringLiteral("Сортировать по ..."));
@@ -303,9 +346,35 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Closing the main window ends the program, with no question about unsaved changes.
+    // Closed behind the search window (by the window manager's button): the search window
+    // goes as its "Отмена" would, so that the question and the dialogs after it, which
+    // belong to this window, are not disabled with it.
+    if (Form2 != nullptr && Form2->isVisible()) {
+        Form2->hide();
+    }
+    // Closing the main window ends the program, once the changes not saved are settled.
+    bool mayClose = false;
+    RunCommand(this, [this, &mayClose] { mayClose = SettleUnsavedChanges(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Behind the open search window this window is disabled. Should it get the keyboard all
+    // the same (a window manager that gives it to the window clicked whatever its dialogs, or
+    // a program that activates it), the search window comes back in front with the keyboard,
+    // once this activation is over. (isActiveWindow() would be true also while the search
+    // window, its transient child, has the keyboard.)
+    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this &&
+        Form2 != nullptr && Form2->isVisible()) {
+        QTimer::singleShot(0, Form2, [search = Form2] { platform::ReturnKeyboardTo(search); });
+    }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -337,6 +406,17 @@ void TForm1::SetTitle()
                    QStringLiteral(">"));
 }
 
+void TForm1::ShowHistory()
+{
+    const auto named = [](const QString& command, const QString& step) {
+        return step.isEmpty() ? command : command + u' ' + step;
+    };
+    N20->setText(named(QStringLiteral("Отменить"), history_->UndoText()));
+    N20->setEnabled(history_->CanUndo());
+    N21->setText(named(QStringLiteral("Повторить"), history_->RedoText()));
+    N21->setEnabled(history_->CanRedo());
+}
+
 void TForm1::ShowCurrentCell()
 {
     if (table_.RowCount() < 2) {
@@ -366,13 +446,19 @@ void TForm1::ReadFromFile()
         return;
     }
     const QString formerName = std::exchange(DataFileName, *name);
+    bool touched = false;
     try {
         const std::filesystem::path file = platform::FilePath(DataFileName);
         platform::BusyCursor busy;
-        ReadIntoTable(this, StepOnFile(u"Открытие"_s, DataFileName), *model_, table_, file,
-                      [&file](catalogue::Table& into, catalogue::Progress& progress) {
-                          catalogue::Load(file, into, &progress);
-                      });
+        ReadApart(
+            this, StepOnFile(u"Открытие"_s, DataFileName), file,
+            [&file](catalogue::Table& into, catalogue::Progress& progress) {
+                catalogue::Load(file, into, &progress);
+            },
+            [this, &touched](platform::TableApart& apart) {
+                TCatalogueModel::Reset change(*model_);
+                touched = apart.PutInPlace(table_);
+            });
     } catch (const catalogue::Cancelled&) {
         DataFileName = formerName;
         throw;
@@ -382,10 +468,14 @@ void TForm1::ReadFromFile()
         DataFileName = formerName;
         throw;
     } catch (...) {
-        // Part of the file was read: the table now holds it, and a save goes back to it.
+        // Part of the file was read: the table now holds it, and a save goes back to it. The
+        // list is that file's now; what a load that failed part-way shows is not the file, and
+        // counts as a change.
+        history_->Restart(touched);
         SetTitle();
         throw;
     }
+    history_->Restart(false);
     SetTitle();
 }
 
@@ -398,30 +488,111 @@ void TForm1::Save()
             this, StepOnFile(u"Сохранение"_s, DataFileName),
             [&](catalogue::Progress& progress) { catalogue::Save(file, table_, &progress); });
     }
+    history_->MarkSaved();
     SetTitle();
+}
+
+bool TForm1::SaveAs()
+{
+    const std::optional<QString> name = platform::Execute(*SaveDialog1);
+    if (!name) {
+        return false;
+    }
+    const QString formerName = std::exchange(DataFileName, *name);
+    try {
+        Save();
+    } catch (const catalogue::Cancelled&) {
+        DataFileName = formerName;
+        throw;
+    }
+    return true;
+}
+
+bool TForm1::SettleUnsavedChanges()
+{
+    if (!history_->Changed()) {
+        return true;
+    }
+    const QString question =
+        DataFileName.isEmpty()
+            ? QStringLiteral("Сохранить изменения?")
+            : QStringLiteral("Сохранить изменения в файле %1?").arg(DataFileName);
+    switch (platform::AskYesNoCancel(this, question)) {
+    case platform::Answer::Yes:
+        if (DataFileName.isEmpty()) {
+            return SaveAs();
+        }
+        Save();
+        return true;
+    case platform::Answer::No:
+        return true;
+    case platform::Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TForm1::Sort(int column)
 {
-    platform::BusyCursor busy;
-    // The grid reads the rows while the order is worked out; they move here, at once.
-    const catalogue::SortPlan plan =
-        platform::LongOperation::Run(this, u"Сортировка…"_s, [&](catalogue::Progress& progress) {
-            return catalogue::PlanSort(table_, column, &progress);
-        });
-    TCatalogueModel::Reset change(*model_);
-    catalogue::ApplySort(table_, plan);
+    std::vector<int> order;
+    try {
+        platform::BusyCursor busy;
+        // The grid reads the rows while the order is worked out; they move here, at once.
+        const catalogue::SortPlan plan = platform::LongOperation::Run(
+            this, u"Сортировка…"_s, [&](catalogue::Progress& progress) {
+                return catalogue::PlanSort(table_, column, &progress);
+            });
+        order = plan.order;
+        TCatalogueModel::Reset change(*model_);
+        catalogue::ApplySort(table_, plan);
+    } catch (const catalogue::Cancelled&) {
+        throw;
+    } catch (...) {
+        // A bad number stops the sort after its first pass, which is a step like any other.
+        RememberSort(column, std::move(order));
+        throw;
+    }
+    RememberSort(column, std::move(order));
+}
+
+void TForm1::RememberSort(int column, std::vector<int>&& order)
+{
+    if (MovesRows(order)) {
+        history_->Push(
+            std::make_unique<TSortStep>(*model_, table_, SortStepText(column), std::move(order)));
+    }
 }
 
 void TForm1::Search(const catalogue::Criteria& criteria)
 {
     const std::filesystem::path file = platform::FilePath(DataFileName);
     platform::BusyCursor busy;
-    ReadIntoTable(Form2 != nullptr && Form2->isVisible() ? static_cast<QWidget*>(Form2) : this,
-                  StepOnFile(u"Поиск в"_s, DataFileName), *model_, table_, file,
-                  [&](catalogue::Table& into, catalogue::Progress& progress) {
-                      catalogue::Search(file, criteria, into, &progress);
-                  });
+    // The rows found go to a table of their own, so that the rows they replace can be kept
+    // by moving them, never copied. A search that failed part-way shows the rows it found
+    // until then.
+    ReadApart(
+        Form2 != nullptr && Form2->isVisible() ? static_cast<QWidget*>(Form2) : this,
+        StepOnFile(u"Поиск в"_s, DataFileName), file,
+        [&](catalogue::Table& into, catalogue::Progress& progress) {
+            catalogue::Search(file, criteria, into, &progress);
+        },
+        [this](platform::TableApart& apart) {
+            catalogue::Table found = HeaderOnlyLike(table_);
+            apart.PutInPlace(found);
+            ShowFound(std::move(found));
+        });
+}
+
+void TForm1::ShowFound(catalogue::Table&& found)
+{
+    if (found.RowCount() < 2) {
+        return;
+    }
+    {
+        TCatalogueModel::Reset change(*model_);
+        std::swap(table_, found);
+    }
+    history_->Push(std::make_unique<TSearchStep>(*model_, table_, std::move(found)));
 }
 
 void TForm1::Button1Click()
@@ -443,25 +614,42 @@ void TForm1::Button1Click()
             catalogue::StrToInt(InputBox(this, caption, QStringLiteral("Цену телефона"), "1"));
         const std::int32_t quantity = catalogue::StrToInt(
             InputBox(this, caption, QStringLiteral("Введите количество телефонов на складе"), "1"));
-        const auto insertion = TCatalogueModel::RowChange::Insertion(*model_, table_.RowCount());
-        table_.Append({std::move(kind), std::move(model), std::move(maker),
-                       catalogue::IntToStr(price), catalogue::IntToStr(quantity)});
+        const TTableCell before = CurrentCell(table_);
+        {
+            const auto insertion =
+                TCatalogueModel::RowChange::Insertion(*model_, table_.RowCount());
+            table_.Append({std::move(kind), std::move(model), std::move(maker),
+                           catalogue::IntToStr(price), catalogue::IntToStr(quantity)});
+        }
+        history_->Push(std::make_unique<TAddStep>(*model_, table_, before));
     });
 }
 
 void TForm1::Button2Click()
 {
     RunCommand(this, [this] {
-        // "Cancel" gives the default back, so the question returns until a name is given
-        // that no file has. The empty name is accepted: no file has it.
+        if (!SettleUnsavedChanges()) {
+            return;
+        }
+        // The question returns until a name is given that no file has; the empty name is
+        // accepted, no file has it. "Cancel" ends the command with nothing changed.
+        QString name;
         do {
-            DataFileName = platform::FromCp1251(InputBox(this, QStringLiteral("Создание файла"),
-                                                         QStringLiteral("Введите имя нового файла"),
-                                                         "newfile.dat"));
-        } while (platform::FileExists(DataFileName));
+            const std::optional<std::string> typed = platform::InputBoxOrCancel(
+                this, QStringLiteral("Создание файла"), QStringLiteral("Введите имя нового файла"),
+                "newfile.dat");
+            if (!typed) {
+                return;
+            }
+            name = platform::FromCp1251(*typed);
+        } while (platform::FileExists(name));
+        DataFileName = name;
         SetTitle();
-        TCatalogueModel::Reset change(*model_);
-        table_.StartNewList();
+        {
+            TCatalogueModel::Reset change(*model_);
+            table_.StartNewList();
+        }
+        history_->Restart(false);
     });
 }
 
@@ -473,6 +661,9 @@ void TForm1::Button3Click()
 void TForm1::Button4Click()
 {
     RunCommand(this, [this] {
+        if (!SettleUnsavedChanges()) {
+            return;
+        }
         ReadFromFile();
         // Also after a cancelled dialog: the title then shows the current name.
         SetTitle();
@@ -482,11 +673,14 @@ void TForm1::Button4Click()
 void TForm1::Button5Click()
 {
     RunCommand(this, [this] {
+        // The search window belongs to this one (WM_TRANSIENT_FOR on X11), so a window
+        // manager keeps it above; a parent widget would be disabled with this window.
+        Form2->winId();
+        Form2->windowHandle()->setTransientParent(windowHandle());
         // Not modal: the search window enables this window again when it is hidden.
         setEnabled(false);
         Form2->show();
-        Form2->raise();
-        Form2->activateWindow();
+        platform::ReturnKeyboardTo(Form2);
     });
 }
 
@@ -513,11 +707,16 @@ void TForm1::StringGrid1Click()
         if (table_.RowCount() < 2) {
             return;
         }
-        std::string text =
-            InputBox(this, QStringLiteral("Изменить"), QStringLiteral("Введите новое значение"),
-                     table_.Cells(table_.Col(), table_.Row()));
+        std::string former = table_.Cells(table_.Col(), table_.Row());
+        std::string text = InputBox(this, QStringLiteral("Изменить"),
+                                    QStringLiteral("Введите новое значение"), former);
+        // "Cancel", or the same text given again, changes nothing and is no step.
+        if (text == former) {
+            return;
+        }
         table_.ChangeCell(std::move(text));
         model_->CellChanged(table_.Col(), table_.Row());
+        history_->Push(std::make_unique<TChangeStep>(*model_, table_, std::move(former)));
     });
 }
 
@@ -563,24 +762,19 @@ void TForm1::N12Click()
         if (table_.RowCount() < 2) {
             return;
         }
-        const auto removal = TCatalogueModel::RowChange::Removal(*model_, table_.Row());
-        table_.DeleteRow();
+        const TTableCell before = CurrentCell(table_);
+        catalogue::RowTexts removed = table_.RowAt(before.row);
+        {
+            const auto removal = TCatalogueModel::RowChange::Removal(*model_, before.row);
+            table_.DeleteRow();
+        }
+        history_->Push(std::make_unique<TDeleteStep>(*model_, table_, before, std::move(removed)));
     });
 }
 
 void TForm1::N13Click()
 {
-    RunCommand(this, [this] {
-        if (const std::optional<QString> name = platform::Execute(*SaveDialog1)) {
-            const QString formerName = std::exchange(DataFileName, *name);
-            try {
-                Save();
-            } catch (const catalogue::Cancelled&) {
-                DataFileName = formerName;
-                throw;
-            }
-        }
-    });
+    RunCommand(this, [this] { SaveAs(); });
 }
 
 void TForm1::N14Click()
@@ -615,4 +809,14 @@ void TForm1::N17Click()
 void TForm1::N18Click()
 {
     RunCommand(this, [this] { platform::PrintTable(this, table_, DataFileName); });
+}
+
+void TForm1::N20Click()
+{
+    RunCommand(this, [this] { history_->Undo(); });
+}
+
+void TForm1::N21Click()
+{
+    RunCommand(this, [this] { history_->Redo(); });
 }

@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <vector>
+
 class QAction;
 class QFileDialog;
 class QMenu;
@@ -16,6 +18,7 @@ class QPushButton;
 class QTableView;
 class TCatalogueModel;
 class TForm2;
+class TTableHistory;
 
 class TForm1 : public QMainWindow
 {
@@ -64,24 +67,37 @@ public:
     void N16Click();         // Sort by quantity
     void N17Click();         // Export to CSV
     void N18Click();         // Print
+    void N20Click();         // Undo
+    void N21Click();         // Redo
     // The search window's requests: a search, which hides it when it ended normally and
     // leaves it open (this window still disabled) after an error, shown over it; and its
     // hiding, which enables this window and gives it the keyboard back.
     void Form2SearchRequested(const catalogue::Criteria& criteria);
     void Form2Hidden();
 
-    // The work the commands share; each throws what the catalogue throws.
+    // The work the commands share; each throws what the catalogue throws. What changes the
+    // table is one step of the history (Edit, Undo and Redo), also a sort that a bad number
+    // stopped part-way; what replaces the list (Open, Create) starts a new history.
     void ReadFromFile();
+    // Saves to DataFileName; the table then counts as unchanged.
     void Save();
+    // Save as: asks for the name; false when the dialog was cancelled, nothing then changed.
+    bool SaveAs();
     void Sort(int column);
     // Shows in the table the records of the current data file that meet the criteria
-    // (catalogue::Search).
+    // (catalogue::Search); no match leaves the table as it was.
     void Search(const catalogue::Criteria& criteria);
     void PrintHeader();
+    // Before the table is replaced or the program ends: when the table has changes not
+    // saved, asks whether to save them. True when the command may go on ("Да" and the save
+    // done, "Нет", or nothing to ask); false for "Отмена" or a cancelled "Сохранить как...".
+    // Throws what a save throws, and the command then does not go on either.
+    bool SettleUnsavedChanges();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -97,9 +113,17 @@ private:
     void ShowCurrentCell();
     void TakeCurrentCell(const QModelIndex& current);
     void OpenPopupMenu(const QPoint& position);
+    // The Edit menu's entries name the steps that Undo and Redo would take.
+    void ShowHistory();
+    // Records the sort's step when it moved any row.
+    void RememberSort(int column, std::vector<int>&& order);
+    // Puts the rows a search found in place of the table's and records the step; nothing
+    // when it found none.
+    void ShowFound(catalogue::Table&& found);
 
     catalogue::Table table_;
     TCatalogueModel* model_ = nullptr;
+    TTableHistory* history_ = nullptr;
     bool shown_ = false;
 
     QTableView* StringGrid1 = nullptr;
@@ -109,6 +133,8 @@ private:
     QPushButton* Button4 = nullptr;
     QPushButton* Button5 = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    QAction* N20 = nullptr;
+    QAction* N21 = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
     QFileDialog* ExportDialog1 = nullptr;

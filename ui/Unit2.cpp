@@ -68,6 +68,10 @@ TForm2::TForm2()
     setFont(platform::SearchWindowFont());
     // Closing this window only hides it; the program ends with the main window.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // A dialog of the main window's (WM_TRANSIENT_FOR on X11, which Qt sets for dialogs
+    // only), so that a window manager keeps it above the main window; the main window makes
+    // itself its transient parent when it shows it.
+    setWindowFlags(Qt::Dialog);
     move(299, 122);
     resize(ClientWidth, ClientHeight);
 

@@ -208,6 +208,70 @@ std::string RandomNumber(std::mt19937& rng, int badOneIn)
     return std::to_string(std::uniform_int_distribution<int>(-50, 50)(rng));
 }
 
+// The order a sort reports, applied to the rows before it, gives the rows after it; undone by
+// its inverse it gives the rows before. Also after a bad number ended the sort part-way.
+void ExpectOrderTakesItBack(const Table& before, int column, const std::string& what)
+{
+    Table sorted = before;
+    std::vector<int> applied{99};
+    try {
+        Sort(sorted, column, nullptr, &applied);
+    } catch (const catalogue::Error&) {
+    }
+    if (applied.empty()) {
+        EXPECT_EQ(DataRows(sorted), DataRows(before)) << what;
+        return;
+    }
+    Table replayed = before;
+    replayed.PermuteDataRows(applied);
+    ASSERT_EQ(DataRows(replayed), DataRows(sorted)) << what;
+    std::vector<int> inverse(applied.size());
+    for (std::size_t i = 0; i < applied.size(); ++i) {
+        inverse[static_cast<std::size_t>(applied[i]) - 1] = static_cast<int>(i) + 1;
+    }
+    sorted.PermuteDataRows(inverse);
+    EXPECT_EQ(DataRows(sorted), DataRows(before)) << what;
+}
+
+TEST(Sort, ReportsTheOrderItGaveTheRows)
+{
+    const struct
+    {
+        const char* what;
+        int column;
+        std::vector<std::string> keys;
+        std::size_t reported;
+    } cases[] = {
+        {"texts", 1, {"c", "a", "b", "a"}, 4},
+        {"numbers", 4, {"3", "-1", "2"}, 3},
+        {"already in order", 3, {"1", "2", "3"}, 3},
+        {"bad number after a pass", 3, {"5", "2", "7", "x", "1"}, 5},
+        {"bad number in the first row", 3, {"x", "2", "1"}, 0},
+        {"bad number in the second row", 3, {"2", "x", "1"}, 0},
+        {"one row", 0, {"a"}, 0},
+        {"no such column", 5, {"b", "a"}, 0},
+    };
+    for (const auto& c : cases) {
+        const Table table = Keyed(c.column == 5 ? 0 : c.column, c.keys);
+        Table sorted = table;
+        std::vector<int> applied{99};
+        try {
+            Sort(sorted, c.column, nullptr, &applied);
+        } catch (const catalogue::Error&) {
+        }
+        EXPECT_EQ(applied.size(), c.reported) << c.what;
+        ExpectOrderTakesItBack(table, c.column, c.what);
+    }
+
+    // A stop leaves the order as it was and reports none.
+    catalogue::Progress stopped;
+    stopped.RequestStop();
+    Table table = Keyed(0, {"b", "a", "c"});
+    std::vector<int> applied{99};
+    EXPECT_THROW(Sort(table, 0, &stopped, &applied), catalogue::Cancelled);
+    EXPECT_TRUE(applied.empty());
+}
+
 TEST(Sort, MatchesTheExchangeSortOnRandomTables)
 {
     std::mt19937 rng(20240611);
@@ -225,6 +289,9 @@ TEST(Sort, MatchesTheExchangeSortOnRandomTables)
             ASSERT_EQ(After(table, [column](Table& t) { Sort(t, column); }),
                       After(table, [column](Table& t) { BubbleSort(t, column); }))
                 << "round " << round << ", column " << column;
+            ExpectOrderTakesItBack(table, column,
+                                   "round " + std::to_string(round) + ", column " +
+                                       std::to_string(column));
         }
     }
 }

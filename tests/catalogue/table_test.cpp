@@ -67,6 +67,31 @@ TEST(Table, DeleteRowMovesLaterRowsUp)
     EXPECT_EQ(table.Row(), 1);
 }
 
+TEST(Table, InsertRowPutsTheRowInPlaceAndKeepsTheCurrentCell)
+{
+    Table table = MakeTable({Entry("a"), Entry("c")});
+    table.SetCurrent(3, 2);
+    table.InsertRow(2, Entry("b"));
+    table.InsertRow(4, Entry("d")); // at the end
+    table.InsertRow(1, Entry("0")); // before the first
+    EXPECT_EQ(DataRows(table),
+              (std::vector<RowTexts>{Entry("0"), Entry("a"), Entry("b"), Entry("c"), Entry("d")}));
+    EXPECT_EQ(table.Col(), 3);
+    EXPECT_EQ(table.Row(), 2);
+
+    for (const int outside : {0, -1, 7}) {
+        EXPECT_THROW(table.InsertRow(outside, Entry("x")), std::out_of_range) << outside;
+    }
+    EXPECT_EQ(table.RowCount(), 6);
+
+    // Into the header row alone: the row becomes the current one.
+    Table headerOnly;
+    headerOnly.SetRowCount(1);
+    headerOnly.InsertRow(1, Entry("a"));
+    EXPECT_EQ(DataRows(headerOnly), std::vector<RowTexts>{Entry("a")});
+    EXPECT_EQ(headerOnly.Row(), 1);
+}
+
 TEST(Table, HeaderAloneHasNoCurrentDataRowUntilARowIsAppended)
 {
     Table table;

@@ -6,6 +6,7 @@ what is on screen is read back with xdotool, xprop and xwininfo. Every wait poll
 deadline, so a slow machine only makes the test slower, never wrong.
 """
 
+import ctypes
 import os
 import re
 import shutil
@@ -160,6 +161,25 @@ class Desktop:
         self.tool("xdotool", "windowunmap", "--sync", str(window))
         self.tool("xdotool", "windowmap", "--sync", str(window))
 
+    def stacking(self):
+        """The top-level windows from the bottom up: as the window manager stacks its clients
+        (_NET_CLIENT_LIST_STACKING), or with none as the X server stacks the root's children
+        (xwininfo lists the top one first)."""
+        if self.window_manager != "none":
+            out = self.tool("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+            return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out)]
+        out = self.tool("xwininfo", "-root", "-children")
+        return [int(w, 16) for w in reversed(re.findall(r"^\s+(0x[0-9a-fA-F]+)", out, re.M))]
+
+    def is_viewable(self, window):
+        return "Map State: IsViewable" in self.tool("xwininfo", "-id", str(window), check=False)
+
+    def active_window(self):
+        """_NET_ACTIVE_WINDOW as the window manager sets it; None without one."""
+        out = self.tool("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+        match = re.search(r"window id # (0x[0-9a-fA-F]+)", out)
+        return int(match.group(1), 16) if match else None
+
     def focused_window(self):
         """The window with the keyboard focus, or None (no window, or the pointer root)."""
         result = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=self.tool_env,
@@ -196,6 +216,41 @@ class Desktop:
         time.sleep(0.1)
         self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
         time.sleep(0.05)
+
+    def close_window(self, window):
+        """Asks the window to close as a window manager's close button does: the ICCCM
+        WM_DELETE_WINDOW message, an X event sent to the window (also with no window
+        manager, where no button would be there to click)."""
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            # XClientMessageEvent, padded to the size of an XEvent.
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                        ("pad", ctypes.c_long * 12)]
+
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise StepFailed("cannot open the display " + self.display)
+        try:
+            event = ClientMessage(type=33, send_event=1, display=display, window=window,
+                                  message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", 0),
+                                  format=32)
+            event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+            x11.XFlush(display)
+        finally:
+            x11.XCloseDisplay(display)
 
     def park_pointer(self):
         """Moves the pointer to a corner where no window is, so keys reach the program

@@ -1,15 +1,17 @@
 """The scenarios a user goes through, each on a desktop of its own. Together they use every
 command: Create, Open, Save (button, menu and key), Save as, Add, Change value (double-click
 and popup), Delete row, Search (found, cancelled with Escape, a failed one), the five sorts,
-Exit, Export to CSV and Print, and they meet the error box."""
+Undo and Redo, Exit (menu, key and close button), Export to CSV and Print, and they meet the
+error box and the question before unsaved changes go."""
 
 import os
 import subprocess
+import time
 
 from desktop import StepFailed, wait_until
 from menus import menu_keys, popup_keys
 from records import data_file
-from session import MAIN_TITLE
+from session import MAIN_TITLE, QUESTION_TITLE
 
 # Four phones that each sort puts in another order; texts sort by their Windows-1251 codes,
 # numbers by value (so 12 comes after 5, not before 2).
@@ -209,9 +211,103 @@ def records_by_mouse_and_keys(session):
         desktop.key("Tab", "Tab", "Return")
         session.expect_alone()
 
-    with session.step("Ctrl+Q ends the program"):
+    with session.step("a change, then Ctrl+Q: the question, Нет ends the program unsaved"):
+        session.click_cell(0, 1, button=3)
+        menu = wait_until("the popup menu", lambda: set(session.windows()) - {session.main})
+        desktop.key("Down", "Down", "Return")
+        wait_until("the popup menu to close", lambda: not (set(session.windows()) & menu))
+        desktop.park_pointer()
         desktop.key("ctrl+q")
+        session.answer_question("Нет")
         session.expect_ended()
+        session.expect_file("new.dat", data_file([added]))
+
+
+def delete_by_popup(session, row):
+    """Deletes data row `row` (from 1) through the popup menu's "Удалить строчку"."""
+    # The row made current in another column than the right click, so that the pointer
+    # moves between the clicks (xdotool's mousemove --sync waits long for no move).
+    session.click_cell(1, row)
+    session.click_cell(0, row, button=3)
+    menu = wait_until("the popup menu", lambda: set(session.windows()) - {session.main})
+    session.desktop.key("Down", "Down", "Return")
+    wait_until("the popup menu to close", lambda: not (set(session.windows()) & menu))
+    session.desktop.park_pointer()
+
+
+def undo_and_question(session):
+    """Nothing the user did is lost: a deletion undone and redone by the keys and through
+    "Правка" reached by F10 and by Alt, the question when the window is closed with a change,
+    and the search window kept in front of a click on the main window."""
+    desktop = session.desktop
+    write(session, "shop.dat", SHOP)
+    without_second = SHOP[:1] + SHOP[2:]
+    with session.step("Ctrl+O opens the shop's file"):
+        desktop.key("ctrl+o")
+        session.choose_file("Открыть", "shop.dat")
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("the popup deletes a row, Ctrl+Z brings it back: the file as before"):
+        delete_by_popup(session, 2)
+        desktop.key("ctrl+s")
+        session.expect_file("shop.dat", data_file(without_second))
+        desktop.key("ctrl+z")
+        desktop.key("ctrl+s")
+        session.expect_file("shop.dat", data_file(SHOP))
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("Ctrl+Y deletes it again"):
+        desktop.key("ctrl+y")
+        desktop.key("ctrl+s")
+        session.expect_file("shop.dat", data_file(without_second))
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("F10, Правка, Отменить; Alt, Правка, Повторить"):
+        desktop.key(*menu_keys("Правка", "Отменить"))
+        desktop.key("ctrl+s")
+        session.expect_file("shop.dat", data_file(SHOP))
+        desktop.key(*menu_keys("Правка", "Повторить", by="alt"))
+        desktop.key("ctrl+s")
+        session.expect_file("shop.dat", data_file(without_second))
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("a click on the main window: the search window stays on top with the "
+                      "keyboard"):
+        search = open_search_window(session, lambda: desktop.key("ctrl+f"))
+        transient = desktop.tool("xprop", "-id", str(search), "WM_TRANSIENT_FOR")
+        if ("# 0x%x" % session.main) not in transient:
+            raise StepFailed("the search window is no transient of the main window: " +
+                             transient.strip())
+        session.click_cell(1, 3)
+        desktop.park_pointer()
+        # The search window mapped, above the main window, with the keyboard (and, under a
+        # window manager, its active window), and it stays so.
+        def in_front():
+            order = desktop.stacking()
+            return (desktop.is_viewable(search) and search in order and session.main in order
+                    and order.index(search) > order.index(session.main)
+                    and desktop.focused_window() == search
+                    and (desktop.window_manager == "none" or desktop.active_window() == search))
+        wait_until("the search window in front with the keyboard", in_front)
+        time.sleep(0.5)
+        if not in_front():
+            raise StepFailed("the search window did not stay in front: stacking %r, focus %r"
+                             % (desktop.stacking(), desktop.focused_window()))
+        desktop.key("Escape")
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("the close button with a change: Отмена keeps the window and the change"):
+        delete_by_popup(session, 1)
+        desktop.close_window(session.main)
+        session.answer_question("Отмена")
+        session.expect_alone(session.file_title("shop.dat"))
+        session.expect_file("shop.dat", data_file(without_second))
+
+    with session.step("the close button again: Да saves the change and ends the program"):
+        desktop.close_window(session.main)
+        session.answer_question("Да")
+        session.expect_ended()
+        session.expect_file("shop.dat", data_file(without_second[1:]))
 
 
 def csv_file(rows):
@@ -327,4 +423,5 @@ SCENARIOS = {
     "records_by_mouse_and_keys": records_by_mouse_and_keys,
     "export_and_print": export_and_print,
     "long_load": long_load,
+    "undo_and_question": undo_and_question,
 }

@@ -11,6 +11,8 @@ import time
 from desktop import Desktop, StepFailed, wait_until
 
 MAIN_TITLE = "Кловерин"
+# The caption of the error box and of the question box: the program file's name.
+QUESTION_TITLE = "kloverin"
 # The main window's client area as designed; the menu bar lies above it.
 CLIENT_HEIGHT = 406
 GRID_LEFT, GRID_TOP, ROW_HEIGHT = 8, 8, 24
@@ -205,6 +207,16 @@ class Session:
             self.desktop.key("Return")
         wait_until("the prompt '%s' to close" % caption, lambda: window not in self.windows())
         return window
+
+    def answer_question(self, button):
+        """Answers the question box with the keyboard: "Да" by Return (its default), "Нет"
+        by Tab and Return, "Отмена" by Escape."""
+        box = self.wait_window(QUESTION_TITLE)
+        wait_until("the question to have the keyboard",
+                   lambda: self.desktop.focused_window() == box)
+        keys = {"Да": ["Return"], "Нет": ["Tab", "Return"], "Отмена": ["Escape"]}[button]
+        self.desktop.key(*keys)
+        wait_until("the question to close", lambda: box not in self.windows())
 
     def choose_file(self, caption, name):
         window = self.wait_window(caption)

@@ -347,9 +347,12 @@ void BadInputTest::incompleteLastRecord()
     QCOMPARE(Contents(path), bytes);
     QCOMPARE(Contents(o.path).size(), 3 * 104);
 
-    // The program goes on: the former file opens again.
+    // The program goes on: the former file opens again, after the question, since what the
+    // table shows is not the file's.
     o.program.ChooseFiles({o.path});
+    o.program.AnswerQuestions({platform::Answer::No});
     Click(form, "Button4");
+    QCOMPARE(o.program.QuestionsAsked().size(), 1u);
     QCOMPARE(o.program.ErrorBoxes().size(), 1u);
     QCOMPARE(RowsShown(form), ThreePhonesShown());
 }
@@ -468,6 +471,8 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
     // Still at work: a new list gives the memory back, and an entry goes in.
     QStringList later;
     o.program.Answerers().errorBox = [&](const QString&, const QString& text) { later << text; };
+    // What the failed command left shown is no file's: "Нет" to the question.
+    o.program.AnswerQuestions({platform::Answer::No});
     o.program.Answer({u"новый.dat"_s, {}, {}, {}, {}, {}});
     Click(o.program.Form1(), "Button2");
     Click(o.program.Form1(), "Button1");

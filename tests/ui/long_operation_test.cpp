@@ -242,6 +242,8 @@ void LongOperationTest::cancelLeavesEverythingAsItWas()
     ProgressWindowWatch watch(byEscape ? ProgressWindowWatch::Cancel::ByEscape
                                        : ProgressWindowWatch::Cancel::ByButton);
     if (command == u"Open"_s) {
+        // The deletion is not saved: the question before it goes is answered "Нет".
+        o.program.AnswerQuestions({platform::Answer::No});
         OpenThroughButton(o.program, other);
     } else if (command == u"Save"_s) {
         Click(form, "Button3");
@@ -275,6 +277,7 @@ void LongOperationTest::cancelLeavesEverythingAsItWas()
     // The window takes commands again: "Открыть" brings up its file dialog.
     o.program.Form2().hide();
     const int dialogs = o.program.FileDialogsShown();
+    o.program.AnswerQuestions({platform::Answer::No});
     o.program.ChooseFiles({std::nullopt});
     Click(form, "Button4");
     QCOMPARE(o.program.FileDialogsShown(), dialogs + 1);

@@ -5,6 +5,7 @@
 
 #include "ui/CatalogueModel.h"
 #include "ui/dialogs/ErrorBox.h"
+#include "ui/dialogs/QuestionBox.h"
 #include "ui/platform/CodePage1251.h"
 #include "ui/platform/StandardKeys.h"
 
@@ -183,6 +184,9 @@ void MainWindowTest::hasEveryMenuEntry_data()
         {"N1", "N17", "Экспорт в CSV..."},
         {"N1", "N18", "Печать..."},
         {"N1", "N6", "Выход"},
+        {"MainMenu1", "N19", "Правка"},
+        {"N19", "N20", "Отменить"},
+        {"N19", "N21", "Повторить"},
         {"MainMenu1", "N2", "Дополнительно"},
         {"N2", "N7", "Поиск"},
         {"N2", "N10", "Сортировать по ..."},
@@ -342,13 +346,13 @@ void MainWindowTest::createAsksAgainWhileTheFileExists()
     Program program;
     WriteDataFile(program.PathOf(u"newfile.dat"_s), ThreePhones());
     WriteDataFile(program.PathOf(u"склад.dat"_s), ThreePhones());
-    program.Answer({{}, u"склад.dat"_s, u"новый.dat"_s});
     program.Answer({{}, {}, {}, {}, {}});
     Click(program.Form1(), "Button1");
-    program.Answer({{}, u"склад.dat"_s, u"новый.dat"_s});
+    // The default as it stands (a file has it), another existing name, then a new one.
+    program.AnswerQuestions({platform::Answer::No});
+    program.Answer({u"newfile.dat"_s, u"склад.dat"_s, u"новый.dat"_s});
     Choose(program.Form1(), "N3");
     QVERIFY(program.ErrorBoxes().empty());
-    // Cancel (the default, which exists), the existing name, then a new one.
     QCOMPARE(program.AskedPrompts().size(), 5u + 3u);
     const Asked& asked = program.AskedPrompts().back();
     QCOMPARE(asked.caption, u"Создание файла"_s);
@@ -712,8 +716,7 @@ void MainWindowTest::sortThatFailsShowsThePartlySortedTable()
 void MainWindowTest::exitEndsTheProgramWithoutAQuestion()
 {
     Program program;
-    program.Answer({{}, {}, {}, {}, {}});
-    Click(program.Form1(), "Button1");
+    OpenStock(program, ThreePhones());
     bool ended = false;
     QTimer::singleShot(0, &program.Form1(), [&] { Choose(program.Form1(), "N6"); });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
@@ -721,7 +724,7 @@ void MainWindowTest::exitEndsTheProgramWithoutAQuestion()
     QVERIFY(ended);
     QVERIFY(!program.Form1().isVisible());
     QVERIFY(program.ErrorBoxes().empty());
-    QVERIFY(program.AskedPrompts().size() == 5);
+    QVERIFY(program.QuestionsAsked().empty());
 }
 
 void MainWindowTest::standardKeysRunTheirEntries_data()
@@ -806,7 +809,7 @@ void MainWindowTest::keysAreDeadWhileTheSearchWindowIsOpen()
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(program.Form2().isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(&program.Form2()));
+    QVERIFY(WaitForKeyboard(program.Form2()));
 
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (const char* entry : {"N3", "N4", "N5", "N13", "N6", "N7"}) {

@@ -165,6 +165,8 @@ void ModelTest::wholeTableCommandsResetTheGridOnce()
         Click(form, "Button5");
         Click(program.Form2(), "Button1");
     });
+    // The sort and the search are not saved: "Нет" to the question.
+    program.AnswerQuestions({platform::Answer::No});
     once("Open", [&] { OpenThroughButton(program, path); });
     program.Answer({u"новый.dat"_s});
     once("Create", [&] { Click(form, "Button2"); });

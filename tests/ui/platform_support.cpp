@@ -15,6 +15,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTest>
+#include <QWindow>
 
 #include <stdexcept>
 #include <utility>
@@ -44,9 +45,9 @@ platform::DialogAnswerers ScriptedDialogs::ScriptedAnswerers()
         if (answers_.empty()) {
             throw std::runtime_error("the test has no answer left for this prompt");
         }
-        const std::optional<QString> answer = answers_.front();
+        std::optional<QString> answer = answers_.front();
         answers_.pop_front();
-        return answer.value_or(defaultText);
+        return answer;
     };
     answerers.fileDialog = [this](QFileDialog&) -> std::optional<QString> {
         ++fileDialogs_;
@@ -81,6 +82,15 @@ platform::DialogAnswerers ScriptedDialogs::ScriptedAnswerers()
         errors_.push_back({caption, text});
         busyUnderError_ = busyUnderError_ || QGuiApplication::overrideCursor() != nullptr;
     };
+    answerers.questionBox = [this](const QString& caption, const QString& text) {
+        questions_.push_back({caption, text});
+        if (questionAnswers_.empty()) {
+            throw std::runtime_error("the test has no answer left for this question");
+        }
+        const platform::Answer answer = questionAnswers_.front();
+        questionAnswers_.pop_front();
+        return answer;
+    };
     return answerers;
 }
 
@@ -94,6 +104,11 @@ void ScriptedDialogs::ChooseFiles(std::vector<std::optional<QString>> names)
     files_.assign(names.begin(), names.end());
 }
 
+void ScriptedDialogs::AnswerQuestions(std::vector<platform::Answer> answers)
+{
+    questionAnswers_.assign(answers.begin(), answers.end());
+}
+
 void ScriptedDialogs::PrintTo(std::vector<std::optional<QString>> pdfFiles)
 {
     pdfFiles_.assign(pdfFiles.begin(), pdfFiles.end());
@@ -104,8 +119,15 @@ void ScriptedDialogs::ForgetWhatWasShown()
     printDialogs_.clear();
     asked_.clear();
     errors_.clear();
+    questions_.clear();
     fileDialogs_ = 0;
     busyUnderError_ = false;
+}
+
+bool WaitForKeyboard(QWidget& window)
+{
+    return QTest::qWaitFor(
+        [&window] { return QGuiApplication::focusWindow() == window.windowHandle(); });
 }
 
 void Click(QWidget& window, const char* button)

@@ -31,15 +31,15 @@ struct Asked
     QString defaultText;
 };
 
-// One error box the program showed.
+// One error box or question box the program showed.
 struct Shown
 {
     QString caption;
     QString text;
 };
 
-// A fresh empty working directory, with every prompt, file dialog, print dialog and error
-// box answered or watched by the test through the dialog seam. Everything is undone on
+// A fresh empty working directory, with every prompt, file dialog, print dialog, question box
+// and error box answered or watched by the test through the dialog seam. Everything is undone on
 // destruction.
 class ScriptedDialogs
 {
@@ -60,12 +60,16 @@ public:
     void Answer(std::vector<std::optional<QString>> answers);
     // Answers to the coming file dialogs: a name chosen, nothing for "Cancel".
     void ChooseFiles(std::vector<std::optional<QString>> names);
+    // Answers to the coming question boxes, in order. A question with no answer left fails
+    // the command.
+    void AnswerQuestions(std::vector<platform::Answer> answers);
     // Answers to the coming print dialogs and previews: printing to the PDF file named, or
     // nothing for "Cancel". From a preview, its "Print" and then the print dialog.
     void PrintTo(std::vector<std::optional<QString>> pdfFiles);
 
     const std::vector<Asked>& AskedPrompts() const { return asked_; }
     const std::vector<Shown>& ErrorBoxes() const { return errors_; }
+    const std::vector<Shown>& QuestionsAsked() const { return questions_; }
     int FileDialogsShown() const { return fileDialogs_; }
     // The object names of the print dialogs and previews shown, in order.
     const QStringList& PrintDialogsShown() const { return printDialogs_; }
@@ -83,9 +87,11 @@ private:
     std::deque<std::optional<QString>> answers_;
     std::deque<std::optional<QString>> files_;
     std::deque<std::optional<QString>> pdfFiles_;
+    std::deque<platform::Answer> questionAnswers_;
     QStringList printDialogs_;
     std::vector<Asked> asked_;
     std::vector<Shown> errors_;
+    std::vector<Shown> questions_;
     int fileDialogs_ = 0;
     bool busyUnderError_ = false;
 };
@@ -100,6 +106,10 @@ T* Control(QWidget& window, const std::string& name)
     }
     return control;
 }
+
+// Waits until `window` holds the keyboard: it is the focus window itself. (Qt counts a window
+// active, QTest::qWaitForWindowActive, already while its transient parent has the keyboard.)
+bool WaitForKeyboard(QWidget& window);
 
 // Clicks a button with the mouse, as a user does.
 void Click(QWidget& window, const char* button);

@@ -7,6 +7,7 @@
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/dialogs/InputBox.h"
+#include "ui/dialogs/QuestionBox.h"
 #include "ui/platform/ApplicationSetup.h"
 #include "ui/platform/CodePage1251.h"
 #include "ui/platform/FileSystem.h"
@@ -79,6 +80,8 @@ private slots:
     void inputBoxReturnsTheDefaultOnCancelAndClose();
     void inputBoxShowsAWholeStoredTextOfWideLetters();
     void errorBoxIsTheRealModalBox();
+    void questionBoxIsTheRealModalBox();
+    void inputBoxOrCancelTellsCancelApart();
     void commandGuardShowsEachError();
     void openDialogAcceptsANewNameAndAddsTheSuffix();
     void saveDialogReplacesAnExistingFileWithoutAQuestion();
@@ -323,6 +326,77 @@ void PlatformTest::errorBoxIsTheRealModalBox()
     QCOMPARE(buttons, QStringList{u"OK"_s});
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(program.Form1().isEnabled());
+}
+
+// Each way out of the real box gives its answer: the buttons by name, Return the default
+// "Да", Escape "Отмена"; the keyboard is back in the window after each.
+void PlatformTest::questionBoxIsTheRealModalBox()
+{
+    Program program;
+    program.Answerers().questionBox = {}; // the real box
+    TForm1& form = program.Form1();
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const struct
+    {
+        const char* name;
+        std::function<void(QMessageBox*)> press;
+        platform::Answer answer;
+    } cases[] = {
+        {"Да", [](QMessageBox* box) { Control<QPushButton>(*box, "Yes")->click(); },
+         platform::Answer::Yes},
+        {"Нет", [](QMessageBox* box) { Control<QPushButton>(*box, "No")->click(); },
+         platform::Answer::No},
+        {"Отмена", [](QMessageBox* box) { Control<QPushButton>(*box, "Cancel")->click(); },
+         platform::Answer::Cancel},
+        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); },
+         platform::Answer::Yes},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); },
+         platform::Answer::Cancel},
+    };
+    for (const auto& c : cases) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString caption, text;
+        QStringList buttons;
+        const ModalAnswer press = WhenModal<QMessageBox>([&](QMessageBox* box) {
+            icon = box->icon();
+            caption = box->windowTitle();
+            text = box->text();
+            buttons = ButtonTexts(box);
+            c.press(box);
+        });
+        const platform::Answer answer = platform::AskYesNoCancel(&form, u"Сохранить изменения?"_s);
+        QVERIFY2(answer == c.answer, c.name);
+        QCOMPARE(icon, QMessageBox::Question);
+        QCOMPARE(caption, platform::ApplicationTitle());
+        QCOMPARE(text, u"Сохранить изменения?"_s);
+        QCOMPARE(buttons, (QStringList{u"Да"_s, u"Нет"_s, u"Отмена"_s}));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY2(QTest::qWaitForWindowActive(&form), c.name);
+    }
+}
+
+void PlatformTest::inputBoxOrCancelTellsCancelApart()
+{
+    const std::string original = "\x98 old";
+    {
+        const ModalAnswer escape = WhenModal<QInputDialog>([](QInputDialog* dialog) {
+            QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Escape);
+        });
+        QCOMPARE(platform::InputBoxOrCancel(nullptr, u"c"_s, u"p"_s, original), std::nullopt);
+    }
+    {
+        const ModalAnswer close =
+            WhenModal<QInputDialog>([](QInputDialog* dialog) { dialog->close(); });
+        QCOMPARE(platform::InputBoxOrCancel(nullptr, u"c"_s, u"p"_s, original), std::nullopt);
+    }
+    // "OK" on the default as it stands is an answer, not a cancel.
+    const ModalAnswer ok = WhenModal<QInputDialog>([](QInputDialog* dialog) {
+        QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
+    });
+    QCOMPARE(platform::InputBoxOrCancel(nullptr, u"c"_s, u"p"_s, "same"),
+             std::optional<std::string>("same"));
 }
 
 void PlatformTest::commandGuardShowsEachError()

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -77,6 +78,7 @@ private slots:
     void settingsStayBetweenShowings();
     void keysOfTheWindow_data();
     void keysOfTheWindow();
+    void staysInFrontOfTheMainWindow();
 };
 
 void SearchWindowTest::isLaidOutAsDesigned()
@@ -271,7 +273,7 @@ void SearchWindowTest::searchOfAFileNotYetSavedChangesNothing()
 {
     Searching s;
     Click(s.program.Form2(), "Button2");
-    s.program.Answer({{}, {}, {}, {}, {}, {}});
+    s.program.Answer({u"newfile.dat"_s, {}, {}, {}, {}, {}});
     Click(s.program.Form1(), "Button2");
     Click(s.program.Form1(), "Button1");
     const QStringList before = RowsShown(s.program.Form1());
@@ -345,7 +347,7 @@ void SearchWindowTest::keysOfTheWindow()
     QFETCH(QString, error);
     Searching s;
     TForm2& form = s.program.Form2();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(WaitForKeyboard(form));
     s.Criterion(criterion, text);
     // The table shows a mark that only a search that ends replaces.
     s.program.Form1().CatalogueTable().SetCells(1, 4, platform::ToCp1251(u"метка"_s));
@@ -371,6 +373,29 @@ void SearchWindowTest::keysOfTheWindow()
     // The keys leave the settings as they were.
     QVERIFY(s.Box(criterion)->isChecked());
     QCOMPARE(s.Edit(criterion)->text(), text);
+}
+
+// The search window is the main window's transient child, so that a window manager keeps it
+// above; when the disabled main window gets the keyboard (a click on it), the search window
+// takes it back.
+void SearchWindowTest::staysInFrontOfTheMainWindow()
+{
+    Searching s;
+    TForm1& main = s.program.Form1();
+    TForm2& search = s.program.Form2();
+    QVERIFY(WaitForKeyboard(search));
+    QCOMPARE(search.windowHandle()->transientParent(), main.windowHandle());
+    QVERIFY(!main.isEnabled());
+    main.windowHandle()->requestActivate();
+    QVERIFY(WaitForKeyboard(main));
+    QVERIFY(WaitForKeyboard(search));
+    QVERIFY(search.isVisible());
+    // Once the window is hidden the main window keeps the keyboard it is given.
+    Click(search, "Button2");
+    QVERIFY(WaitForKeyboard(main));
+    main.windowHandle()->requestActivate();
+    QTest::qWait(50);
+    QCOMPARE(QGuiApplication::focusWindow(), main.windowHandle());
 }
 
 QTEST_MAIN(SearchWindowTest)

@@ -1,9 +1,11 @@
 #pragma once
 
 // The one seam through which tests answer the program's dialogs in place of a user: the
-// prompt, the file dialogs, the print dialogs and previews, and the error box. For tests
-// only; the program itself never installs it, and then every dialog is the real one.
+// prompt, the file dialogs, the print dialogs and previews, the error box and the question
+// box. For tests only; the program itself never installs it, and then every dialog is the real
+// one.
 
+#include "ui/dialogs/QuestionBox.h"
 #include "ui/platform/KeyboardFocus.h"
 
 #include <QString>
@@ -21,10 +23,11 @@ namespace platform {
 // One answerer for each kind of dialog. An empty member means the real dialog of that kind.
 struct DialogAnswerers
 {
-    // Answers every InputBox: receives the caption, the prompt and the default as shown
-    // (Unicode) and returns the text as typed.
-    std::function<QString(const QString& caption, const QString& prompt,
-                          const QString& defaultText)>
+    // Answers every InputBox and InputBoxOrCancel: receives the caption, the prompt and the
+    // default as shown (Unicode) and returns the text as typed and confirmed by "OK", nothing
+    // for "Cancel".
+    std::function<std::optional<QString>(const QString& caption, const QString& prompt,
+                                         const QString& defaultText)>
         inputBox;
     // Answers every Execute of a file dialog: handed the configured dialog, not shown; returns
     // the chosen name as a full path, nothing for "Cancel".
@@ -35,6 +38,9 @@ struct DialogAnswerers
     std::function<bool(QDialog& dialog)> printDialog;
     // Receives, in place of the error box, the caption and the text it would show.
     std::function<void(const QString& caption, const QString& text)> errorBox;
+    // Answers every AskYesNoCancel: receives the caption and the question as the box would
+    // show them and returns the button pressed.
+    std::function<Answer(const QString& caption, const QString& text)> questionBox;
 };
 
 // What the dialogs consult: the answerers installed, all empty while no seam is.

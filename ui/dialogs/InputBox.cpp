@@ -13,8 +13,8 @@ namespace {
 // The cursor after the last letter, so that the field need not scroll for it.
 constexpr int CursorRoom = 2;
 
-QString AskInDialog(QWidget* owner, const QString& caption, const QString& prompt,
-                    const QString& defaultText)
+std::optional<QString> AskInDialog(QWidget* owner, const QString& caption, const QString& prompt,
+                                   const QString& defaultText)
 {
     QInputDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("InputBox"));
@@ -35,7 +35,10 @@ QString AskInDialog(QWidget* owner, const QString& caption, const QString& promp
         edit->setMinimumWidth(frame + metrics.horizontalAdvance(widest) + CursorRoom);
         edit->selectAll();
     }
-    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : defaultText;
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue();
 }
 
 } // namespace
@@ -43,12 +46,23 @@ QString AskInDialog(QWidget* owner, const QString& caption, const QString& promp
 std::string InputBox(QWidget* owner, const QString& caption, const QString& prompt,
                      std::string_view defaultText)
 {
+    // "Cancel" keeps the default, byte for byte.
+    return InputBoxOrCancel(owner, caption, prompt, defaultText).value_or(std::string(defaultText));
+}
+
+std::optional<std::string> InputBoxOrCancel(QWidget* owner, const QString& caption,
+                                            const QString& prompt, std::string_view defaultText)
+{
     const QString shown = FromCp1251(defaultText);
     const auto show = [owner, &caption, &prompt, &shown] {
         return AskInDialog(owner, caption, prompt, shown);
     };
-    return ToCp1251(
-        AnswerOrShow(InstalledDialogAnswerers().inputBox, owner, show, caption, prompt, shown));
+    const std::optional<QString> answer =
+        AnswerOrShow(InstalledDialogAnswerers().inputBox, owner, show, caption, prompt, shown);
+    if (!answer) {
+        return std::nullopt;
+    }
+    return ToCp1251(*answer);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ namespace platform {
 // `defaultText` and the result are Windows-1251 bytes. A test answers it through DialogSeam.
 std::string InputBox(QWidget* owner, const QString& caption, const QString& prompt,
                      std::string_view defaultText);
+
+// The same prompt for a question whose "Cancel" ends the command: the edited text on "OK",
+// nothing on "Cancel" or when the dialog is closed.
+std::optional<std::string> InputBoxOrCancel(QWidget* owner, const QString& caption,
+                                            const QString& prompt, std::string_view defaultText);
 
 // The longest answer the prompt's field takes.
 inline constexpr int InputBoxMaxLength = 255;

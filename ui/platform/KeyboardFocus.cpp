@@ -1,6 +1,8 @@
 #include "ui/platform/KeyboardFocus.h"
 
+#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -14,7 +16,12 @@ void ReturnKeyboardTo(QWidget* widget)
         return;
     }
     window->raise();
-    window->activateWindow();
+    // Not activateWindow(): Qt counts a window active while its transient parent has the
+    // keyboard (the search window while the main window has it), and would then ask nothing.
+    QWindow* handle = window->windowHandle();
+    if (handle != nullptr && QGuiApplication::focusWindow() != handle) {
+        handle->requestActivate();
+    }
 }
 
 } // namespace platform

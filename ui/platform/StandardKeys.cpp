@@ -17,6 +17,14 @@ QList<QKeySequence> StandardKeys(QKeySequence::StandardKey command)
             break;
         }
     }
+    if (command == QKeySequence::Redo) {
+        for (const QKeySequence& usual :
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+            if (!keys.contains(usual)) {
+                keys.append(usual);
+            }
+        }
+    }
     return keys;
 }
 

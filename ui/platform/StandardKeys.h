@@ -8,7 +8,8 @@
 namespace platform {
 
 // The desktop's own keys for the command; where its key scheme has none ("Save as" and
-// "Quit" on some desktops), the keys most desktops use: Ctrl+Shift+S and Ctrl+Q.
+// "Quit" on some desktops), the keys most desktops use: Ctrl+Shift+S and Ctrl+Q. "Redo" has
+// both Ctrl+Shift+Z and Ctrl+Y whatever the scheme, since users of either expect theirs.
 QList<QKeySequence> StandardKeys(QKeySequence::StandardKey command);
 
 } // namespace platform

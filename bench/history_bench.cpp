@@ -1,0 +1,184 @@
+// Undo and redo of the two steps that touch every row, a sort and a search, at 1,000,000 rows,
+// each beside the command itself: the sort that the step records, the search that replaces
+// the table. The steps are the program's own (ui/TableCommands.h), on a model no view shows.
+//
+//   history_bench [google benchmark flags]
+//
+// The data file goes to $TMPDIR (or /tmp): 104 MB.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "catalogue/catalogue.h"
+#include "ui/CatalogueModel.h"
+#include "ui/TableCommands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using catalogue::Table;
+
+constexpr int Rows = 1000000;
+
+std::string RandomWord(std::mt19937& rng)
+{
+    static const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                       "\xC0\xC1\xC2\xC3\xC4\xC5\xE0\xE1\xE2\xE3\xE4\xE5";
+    std::uniform_int_distribution<int> length(5, 30);
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    std::string word(static_cast<std::size_t>(length(rng)), ' ');
+    for (char& c : word) {
+        c = letters[pick(rng)];
+    }
+    return word;
+}
+
+const Table& Stock()
+{
+    static const Table table = [] {
+        std::mt19937 rng(17);
+        std::uniform_int_distribution<int> price(1, 99999);
+        Table t;
+        t.PrintHeader();
+        t.SetRowCount(1);
+        t.Reserve(Rows + 1);
+        for (int i = 0; i < Rows; ++i) {
+            t.Append({RandomWord(rng), RandomWord(rng), RandomWord(rng), std::to_string(price(rng)),
+                      std::to_string(i % 50)});
+        }
+        return t;
+    }();
+    return table;
+}
+
+const fs::path& StockFile()
+{
+    static const fs::path file = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        fs::path path = fs::path(tmp != nullptr ? tmp : "/tmp") /
+                        ("kloverin-history-bench-" + std::to_string(::getpid()) + ".dat");
+        catalogue::Save(path, Stock());
+        return path;
+    }();
+    return file;
+}
+
+// The sort command as the main window runs it: the sort, then its step.
+std::unique_ptr<TSortStep> SortCommand(TCatalogueModel& model, Table& table, int column)
+{
+    std::vector<int> order;
+    catalogue::Sort(table, column, nullptr, &order);
+    return MovesRows(order) ? std::make_unique<TSortStep>(model, table, QString(), std::move(order))
+                            : nullptr;
+}
+
+// The search command as the main window runs it: the rows found in a table of their own,
+// swapped in, the replaced rows moved into the step.
+std::unique_ptr<TSearchStep> SearchCommand(TCatalogueModel& model, Table& table)
+{
+    Table found;
+    found.SetRowCount(1);
+    found.SetRow(0, table.RowAt(0));
+    catalogue::Search(StockFile(), catalogue::Criteria{}, found);
+    std::swap(table, found);
+    return std::make_unique<TSearchStep>(model, table, std::move(found));
+}
+
+void BM_Sort(benchmark::State& state)
+{
+    const int column = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Table table = Stock();
+        TCatalogueModel model(table);
+        state.ResumeTiming();
+        auto step = SortCommand(model, table, column);
+        benchmark::DoNotOptimize(step);
+        state.PauseTiming();
+        step.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Undo and redo alternate on one step; each is timed alone.
+void BM_SortUndoRedo(benchmark::State& state)
+{
+    const int column = static_cast<int>(state.range(0)) % catalogue::ColumnCount;
+    const bool undo = state.range(0) < catalogue::ColumnCount;
+    Table table = Stock();
+    TCatalogueModel model(table);
+    auto step = SortCommand(model, table, column);
+    step->redo(); // the first redo after the push, which does nothing
+    for (auto _ : state) {
+        if (undo) {
+            step->undo();
+        } else {
+            step->redo();
+        }
+        state.PauseTiming();
+        if (undo) {
+            step->redo();
+        } else {
+            step->undo();
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel(undo ? "undo" : "redo");
+}
+
+void BM_Search(benchmark::State& state)
+{
+    StockFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Table table = Stock();
+        TCatalogueModel model(table);
+        state.ResumeTiming();
+        auto step = SearchCommand(model, table);
+        benchmark::DoNotOptimize(step);
+        state.PauseTiming();
+        step.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SearchUndoRedo(benchmark::State& state)
+{
+    Table table = Stock();
+    TCatalogueModel model(table);
+    auto step = SearchCommand(model, table);
+    step->redo();
+    for (auto _ : state) {
+        step->undo();
+        step->redo();
+    }
+    state.SetLabel("undo and redo");
+}
+
+// 1 is the model column (text), 3 the price; ranges of 5 and up redo what 0..4 undo.
+BENCHMARK(BM_Sort)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortUndoRedo)->Arg(1)->Arg(3)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchUndoRedo)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!StockFile().empty()) {
+        fs::remove(StockFile());
+    }
+    return 0;
+}

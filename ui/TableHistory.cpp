@@ -1,0 +1,96 @@
+#include "ui/TableHistory.h"
+
+#include "ui/TableCommands.h"
+
+#include <algorithm>
+
+TTableHistory::TTableHistory(QObject* parent) : QObject(parent)
+{
+    stack_.setUndoLimit(StepLimit);
+    connect(&stack_, &QUndoStack::indexChanged, this, &TTableHistory::StateChanged);
+    connect(&stack_, &QUndoStack::cleanChanged, this, &TTableHistory::StateChanged);
+}
+
+TTableHistory::~TTableHistory()
+{
+    // The stack empties itself as it goes, and would report that.
+    disconnect(&stack_, nullptr, this, nullptr);
+}
+
+void TTableHistory::Push(std::unique_ptr<TTableStep> step)
+{
+    const bool holdsTable = step->HoldsTable();
+    const int index = stack_.index();
+    // The undone steps go, the new one comes, and beyond the limit the oldest go.
+    stack_.push(step.release());
+    const int dropped = index + 1 - stack_.index();
+    floor_ = std::max(0, floor_ - dropped);
+    if (holdsTable) {
+        for (int i = stack_.index() - 2; i >= floor_; --i) {
+            // Every step the history holds is one of ours.
+            auto* older = static_cast<TTableStep*>(const_cast<QUndoCommand*>(stack_.command(i)));
+            if (older->HoldsTable()) {
+                older->ReleaseTable();
+                floor_ = i + 1;
+                break;
+            }
+        }
+    }
+    emit StateChanged();
+}
+
+bool TTableHistory::CanUndo() const
+{
+    return stack_.index() > floor_;
+}
+
+bool TTableHistory::CanRedo() const
+{
+    return stack_.canRedo();
+}
+
+QString TTableHistory::UndoText() const
+{
+    return CanUndo() ? stack_.undoText() : QString();
+}
+
+QString TTableHistory::RedoText() const
+{
+    return stack_.redoText();
+}
+
+void TTableHistory::Undo()
+{
+    if (CanUndo()) {
+        stack_.undo();
+        emit Stepped();
+    }
+}
+
+void TTableHistory::Redo()
+{
+    if (CanRedo()) {
+        stack_.redo();
+        emit Stepped();
+    }
+}
+
+bool TTableHistory::Changed() const
+{
+    return !stack_.isClean();
+}
+
+void TTableHistory::MarkSaved()
+{
+    stack_.setClean();
+}
+
+void TTableHistory::Restart(bool changed)
+{
+    stack_.clear();
+    floor_ = 0;
+    if (changed) {
+        stack_.resetClean();
+    }
+    emit StateChanged();
+}

@@ -1,0 +1,45 @@
+#include "ui/dialogs/QuestionBox.h"
+
+#include "ui/dialogs/DialogSeam.h"
+#include "ui/dialogs/ErrorBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform {
+
+namespace {
+
+Answer AskInBox(QWidget* window, const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, window);
+    box.setObjectName(QStringLiteral("QuestionBox"));
+    // Buttons of our own, so that they read the same whatever language the dialogs speak.
+    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    yes->setObjectName(QStringLiteral("Yes"));
+    no->setObjectName(QStringLiteral("No"));
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes) {
+        return Answer::Yes;
+    }
+    if (box.clickedButton() == no) {
+        return Answer::No;
+    }
+    return Answer::Cancel;
+}
+
+} // namespace
+
+Answer AskYesNoCancel(QWidget* window, const QString& text)
+{
+    const QString caption = ApplicationTitle();
+    const auto show = [window, &caption, &text] { return AskInBox(window, caption, text); };
+    return AnswerOrShow(InstalledDialogAnswerers().questionBox, window, show, caption, text);
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+// The question a command asks before it goes on: "Да", "Нет" or "Отмена".
+
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+// The button that answered the question.
+enum class Answer
+{
+    Yes,
+    No,
+    Cancel,
+};
+
+// Shows the modal question box over `window`: ApplicationTitle() as caption, the question
+// icon, `text` and the buttons "Да" (the default), "Нет" and "Отмена"; Escape and the close
+// button answer "Отмена". Returns the answer when the user has given it, with the keyboard
+// back in `window`. A test answers it through DialogSeam.
+Answer AskYesNoCancel(QWidget* window, const QString& text);
+
+} // namespace platform
