@@ -41,26 +41,24 @@ void LoadRecords(const std::filesystem::path& file, Table& table, Progress* prog
     Table loaded;
     loaded.SetRowCount(1);
     bool whole = false;
+    int r = 1; // the row of the next record
     try {
-        loaded.Reserve(static_cast<int>(reader.CompleteRecords()) + 2);
-        int r = 1;
+        loaded.SetRowCount(static_cast<int>(reader.CompleteRecords()) + 1);
         detail::ProgressSteps steps(progress, RecordsPerStopCheck);
         whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
-            loaded.SetRowCount(r + 1);
-            loaded.SetRow(r, RecordTexts(record));
+            loaded.SetRecord(r, record);
             ++r;
             steps.Step();
         });
         steps.Flush();
-        if (!whole) {
-            // The record after the last complete one is short: its row exists but stays
-            // unfilled.
-            loaded.SetRowCount(r + 1);
-        }
+        // The row count is that of the records read; after a short one (a damaged or
+        // shrunk file) its row exists but stays unfilled.
+        loaded.SetRowCount(whole ? r : r + 1);
     } catch (const Cancelled&) {
         throw;
     } catch (...) {
-        if (loaded.RowCount() > 1) {
+        if (r > 1) {
+            loaded.SetRowCount(r);
             table.TakeDataRows(std::move(loaded));
         }
         throw;
@@ -94,12 +92,26 @@ void Save(const std::filesystem::path& file, const Table& table, Progress* progr
     if (progress != nullptr) {
         progress->SetTotal(records);
     }
+    ThrowIfStopRequested(progress);
+    // A table of loaded rows is its file already; only rows typed in need converting.
+    if (const auto stored = table.StoredDataRecords()) {
+        WriteFileSafely(file, std::string_view(stored->data(), stored->size()));
+        if (progress != nullptr) {
+            progress->Advance(records);
+        }
+        return;
+    }
     const std::size_t size = records * RecordSize;
     const auto buffer = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
     detail::ProgressSteps steps(progress, RecordsPerStopCheck);
     for (std::size_t i = 0; i < records; ++i) {
-        EncodeRow(table.RowAt(static_cast<int>(i) + 1),
-                  std::span<char, RecordSize>(buffer.get() + i * RecordSize, RecordSize));
+        const int row = static_cast<int>(i) + 1;
+        const std::span<char, RecordSize> out(buffer.get() + i * RecordSize, RecordSize);
+        if (const auto stored = table.StoredRecord(row)) {
+            std::copy(stored->begin(), stored->end(), out.begin());
+        } else {
+            EncodeRow(table.RowAt(row), out);
+        }
         steps.Step();
     }
     ThrowIfStopRequested(progress);

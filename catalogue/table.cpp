@@ -1,25 +1,90 @@
 #include "catalogue/table.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
+
+#include "catalogue/integer_text.h"
+#include "catalogue/parallel.h"
+#include "catalogue/record.h"
 
 namespace catalogue {
 
 namespace {
 
-// Asks the processor to fetch the row's five texts (160 bytes) into the cache for reading. A
-// hint only, and a built-in of GCC and Clang: other compilers go without it, and the sort
-// then takes about twice as long on a million rows.
-void PrefetchRow(const RowTexts& row)
+static_assert(sizeof(Table::Record) == RecordSize);
+
+// Asks the processor to fetch a row's record (104 bytes) into the cache for reading. A hint
+// only, and a built-in of GCC and Clang: other compilers go without it, and the sort then
+// takes about twice as long on a million rows.
+void PrefetchRecord(const Table::Record& record)
 {
 #if defined(__GNUC__) || defined(__clang__)
-    const char* at = reinterpret_cast<const char*>(&row);
-    __builtin_prefetch(at, 0);
-    __builtin_prefetch(at + 64, 0);
-    __builtin_prefetch(at + 128, 0);
+    __builtin_prefetch(record.data(), 0);
+    __builtin_prefetch(record.data() + 64, 0);
 #else
-    static_cast<void>(row);
+    static_cast<void>(record);
 #endif
+}
+
+// A length byte above 30, which no record kept by the table has, marks a row of empty cells.
+constexpr char EmptyRowMark = '\xFF';
+
+Table::Record EmptyRow()
+{
+    Table::Record record{};
+    record[0] = EmptyRowMark;
+    return record;
+}
+
+bool IsEmptyRow(const Table::Record& record)
+{
+    return record[0] == EmptyRowMark;
+}
+
+const RowTexts& EmptyTexts()
+{
+    static const RowTexts empty{};
+    return empty;
+}
+
+bool IsEmpty(const RowTexts& texts)
+{
+    return std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); });
+}
+
+// The record whose RecordTexts are exactly `texts`, when there is one.
+bool ToRecord(const RowTexts& texts, Table::Record& out)
+{
+    for (int c = 0; c < 3; ++c) {
+        if (texts[static_cast<std::size_t>(c)].size() > FieldTextCapacity) {
+            return false;
+        }
+    }
+    std::int32_t price = 0;
+    std::int32_t quantity = 0;
+    if (!TryStrToInt(texts[3], price) || IntToStr(price) != texts[3] ||
+        !TryStrToInt(texts[4], quantity) || IntToStr(quantity) != texts[4]) {
+        return false;
+    }
+    EncodeRow(texts, out);
+    return true;
+}
+
+// The record as Save writes it back: a length byte above 30 read as 30, the character bytes
+// beyond the length and the alignment bytes zero; what EncodeRecord(DecodeRecord(in)) gives.
+void CanonicalRecord(const char* in, char* out)
+{
+    std::memcpy(out, in, RecordSize);
+    for (const std::size_t field :
+         {offsetof(TPhone, Kind), offsetof(TPhone, Model), offsetof(TPhone, Maker)}) {
+        const std::size_t length =
+            std::min<std::size_t>(static_cast<unsigned char>(in[field]), FieldTextCapacity);
+        out[field] = static_cast<char>(length);
+        std::memset(out + field + 1 + length, 0, FieldTextCapacity - length);
+    }
+    std::memset(out + offsetof(TPhone, alignment), 0, sizeof(TPhone::alignment));
 }
 
 } // namespace
@@ -37,7 +102,76 @@ const std::array<std::string_view, ColumnCount>& HeaderCaptions()
     return captions;
 }
 
-Table::Table() : rows_(2) {}
+Table::ReadCache& Table::ReadCache::operator=(const ReadCache& /*other*/) noexcept
+{
+    ForgetAll();
+    return *this;
+}
+
+Table::ReadCache& Table::ReadCache::operator=(ReadCache&& /*other*/) noexcept
+{
+    ForgetAll();
+    return *this;
+}
+
+const RowTexts& Table::ReadCache::Get(int row, const Record& record)
+{
+    const std::lock_guard lock(mutex_);
+    if (const auto it = where_.find(row); it != where_.end()) {
+        return slots_[it->second]->texts;
+    }
+    std::size_t slot = slots_.size();
+    if (slot < Capacity) {
+        slots_.push_back(std::make_unique<Slot>(Slot{row, RecordTexts(record)}));
+    } else {
+        slot = next_;
+        next_ = (next_ + 1) % Capacity;
+        Slot& replaced = *slots_[slot];
+        // The row it held may have been forgotten and be held by another slot since.
+        if (const auto it = where_.find(replaced.row); it != where_.end() && it->second == slot) {
+            where_.erase(it);
+        }
+        replaced = Slot{row, RecordTexts(record)};
+    }
+    where_[row] = slot;
+    return slots_[slot]->texts;
+}
+
+void Table::ReadCache::Forget(int row)
+{
+    // Called only by the table's changing members, which no other call runs beside.
+    if (where_.empty()) {
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    where_.erase(row);
+}
+
+void Table::ReadCache::ForgetAll() noexcept
+{
+    const std::lock_guard lock(mutex_);
+    where_.clear();
+}
+
+Table::Table() : records_(2, EmptyRow()), texts_(2) {}
+
+Table::Table(const Table& other)
+    : records_(other.records_), texts_(other.texts_.size()), col_(other.col_), row_(other.row_)
+{
+    for (std::size_t r = 0; r < texts_.size(); ++r) {
+        if (other.texts_[r]) {
+            texts_[r] = std::make_unique<RowTexts>(*other.texts_[r]);
+        }
+    }
+}
+
+Table& Table::operator=(const Table& other)
+{
+    if (this != &other) {
+        *this = Table(other);
+    }
+    return *this;
+}
 
 void Table::CheckCol(int col)
 {
@@ -66,18 +200,50 @@ void Table::FixCurrentRow()
     }
 }
 
+const RowTexts& Table::Texts(int row) const
+{
+    const auto r = static_cast<std::size_t>(row);
+    if (texts_[r]) {
+        return *texts_[r];
+    }
+    if (IsEmptyRow(records_[r])) {
+        return EmptyTexts();
+    }
+    return cache_.Get(row, records_[r]);
+}
+
+void Table::Store(int row, RowTexts texts)
+{
+    const auto r = static_cast<std::size_t>(row);
+    Record record{};
+    if (IsEmpty(texts)) {
+        records_[r] = EmptyRow();
+        texts_[r].reset();
+    } else if (ToRecord(texts, record)) {
+        records_[r] = record;
+        texts_[r].reset();
+    } else if (texts_[r]) {
+        *texts_[r] = std::move(texts);
+    } else {
+        texts_[r] = std::make_unique<RowTexts>(std::move(texts));
+    }
+    cache_.Forget(row);
+}
+
 const std::string& Table::Cells(int col, int row) const
 {
     CheckCol(col);
     CheckRow(row);
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    return Texts(row)[static_cast<std::size_t>(col)];
 }
 
 void Table::SetCells(int col, int row, std::string text)
 {
     CheckCol(col);
     CheckRow(row);
-    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(text);
+    RowTexts texts = Texts(row);
+    texts[static_cast<std::size_t>(col)] = std::move(text);
+    Store(row, std::move(texts));
 }
 
 void Table::SetRowCount(int count)
@@ -85,7 +251,36 @@ void Table::SetRowCount(int count)
     if (count < 1) {
         count = 1;
     }
-    rows_.resize(static_cast<std::size_t>(count));
+    const auto size = static_cast<std::size_t>(count);
+    const std::size_t former = records_.size();
+    if (size < former) {
+        cache_.ForgetAll();
+    }
+    texts_.resize(size);
+    try {
+        records_.resize(size);
+    } catch (...) {
+        texts_.resize(former);
+        throw;
+    }
+    if (size > former) {
+        const std::size_t added = size - former;
+        const std::size_t parts = detail::PartsFor(added);
+        const Record empty = EmptyRow();
+        try {
+            detail::RunParts(parts, [&](std::size_t part) {
+                const detail::Range range = detail::PartOf(added, parts, part);
+                std::fill(records_.begin() + static_cast<std::ptrdiff_t>(former + range.begin),
+                          records_.begin() + static_cast<std::ptrdiff_t>(former + range.end),
+                          empty);
+            });
+        } catch (...) {
+            // Only starting the parts can fail (for memory), before any row is written.
+            records_.resize(former);
+            texts_.resize(former);
+            throw;
+        }
+    }
     FixCurrentRow();
 }
 
@@ -94,7 +289,11 @@ void Table::AssignRow(int dst, int src)
     CheckRow(dst);
     CheckRow(src);
     if (dst != src) {
-        rows_[static_cast<std::size_t>(dst)] = rows_[static_cast<std::size_t>(src)];
+        const auto d = static_cast<std::size_t>(dst);
+        const auto s = static_cast<std::size_t>(src);
+        texts_[d] = texts_[s] ? std::make_unique<RowTexts>(*texts_[s]) : nullptr;
+        records_[d] = records_[s];
+        cache_.Forget(dst);
     }
 }
 
@@ -111,15 +310,24 @@ void Table::SetCurrent(int col, int row)
 
 void Table::PrintHeader()
 {
+    RowTexts texts;
     const auto& captions = HeaderCaptions();
     for (int c = 0; c < ColumnCount; ++c) {
-        rows_[0][static_cast<std::size_t>(c)] = std::string(captions[static_cast<std::size_t>(c)]);
+        texts[static_cast<std::size_t>(c)] = std::string(captions[static_cast<std::size_t>(c)]);
     }
+    Store(0, std::move(texts));
 }
 
 void Table::Append(RowTexts texts)
 {
-    rows_.push_back(std::move(texts));
+    records_.push_back(EmptyRow());
+    try {
+        texts_.emplace_back();
+    } catch (...) {
+        records_.pop_back();
+        throw;
+    }
+    Store(RowCount() - 1, std::move(texts));
     FixCurrentRow();
 }
 
@@ -129,9 +337,9 @@ void Table::DeleteRow()
         return;
     }
     // Moving the later rows up one is what the row-by-row assignment leaves, without copies.
-    auto first = rows_.begin() + row_;
-    std::move(first + 1, rows_.end(), first);
-    rows_.pop_back();
+    records_.erase(records_.begin() + row_);
+    texts_.erase(texts_.begin() + row_);
+    cache_.ForgetAll();
     FixCurrentRow();
 }
 
@@ -140,13 +348,13 @@ void Table::ChangeCell(std::string text)
     if (RowCount() == 1) {
         return;
     }
-    rows_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)] = std::move(text);
+    SetCells(col_, row_, std::move(text));
 }
 
 void Table::StartNewList()
 {
     SetRowCount(2);
-    rows_[1] = RowTexts{};
+    Store(1, RowTexts{});
 }
 
 void Table::SwapCells(int row, int col)
@@ -155,31 +363,36 @@ void Table::SwapCells(int row, int col)
     CheckRow(row);
     CheckRow(row + 1);
     const auto c = static_cast<std::size_t>(col);
-    rows_[static_cast<std::size_t>(row)][c].swap(rows_[static_cast<std::size_t>(row) + 1][c]);
+    RowTexts upper = Texts(row);
+    RowTexts lower = Texts(row + 1);
+    upper[c].swap(lower[c]);
+    Store(row, std::move(upper));
+    Store(row + 1, std::move(lower));
 }
 
 void Table::Reserve(int count)
 {
     if (count > 0) {
-        rows_.reserve(static_cast<std::size_t>(count));
+        records_.reserve(static_cast<std::size_t>(count));
+        texts_.reserve(static_cast<std::size_t>(count));
     }
 }
 
 const RowTexts& Table::RowAt(int row) const
 {
     CheckRow(row);
-    return rows_[static_cast<std::size_t>(row)];
+    return Texts(row);
 }
 
 void Table::SetRow(int row, RowTexts texts)
 {
     CheckRow(row);
-    rows_[static_cast<std::size_t>(row)] = std::move(texts);
+    Store(row, std::move(texts));
 }
 
 void Table::PermuteDataRows(std::span<const int> order)
 {
-    const std::size_t dataRows = rows_.size() - 1;
+    const std::size_t dataRows = records_.size() - 1;
     if (order.size() != dataRows) {
         throw std::invalid_argument("catalogue::Table::PermuteDataRows: wrong length");
     }
@@ -191,44 +404,135 @@ void Table::PermuteDataRows(std::span<const int> order)
         }
         seen[static_cast<std::size_t>(src) - 1] = true;
     }
-    // Rows are moved in place along the cycles of the permutation, so no second table of
-    // rows is allocated. Each cycle is listed first, which lets the scattered rows be
-    // prefetched ahead of the moves instead of waiting for one cache miss after another.
+    cache_.ForgetAll();
+    // Rows are moved in place along the cycles of the permutation, so no second table of rows
+    // is allocated. The cycles are listed first; then each is cut into segments that threads
+    // move side by side, every segment's first row set aside beforehand for the segment before
+    // it (or, for a cycle's first segment, its last), which lets each thread prefetch the
+    // scattered rows ahead of its moves.
     // `seen` now marks the rows still to be placed.
-    std::vector<std::size_t> cycle;
-    constexpr std::size_t ahead = 8;
+    std::vector<std::uint32_t> cycles; // the rows of each cycle, cycle after cycle
+    cycles.reserve(dataRows);
+    struct Segment
+    {
+        std::size_t begin; // in `cycles`
+        std::size_t end;
+        std::size_t wrapsTo; // the segment whose first row follows this one's last
+    };
+    std::vector<Segment> segments;
+    const std::size_t longest =
+        std::max<std::size_t>(dataRows / (8 * detail::PartsFor(dataRows)), 4096);
     for (std::size_t start = 0; start < dataRows; ++start) {
         if (!seen[start]) {
             continue;
         }
-        cycle.clear();
+        const std::size_t first = cycles.size();
         for (std::size_t at = start; seen[at]; at = static_cast<std::size_t>(order[at]) - 1) {
             seen[at] = false;
-            cycle.push_back(at + 1);
+            cycles.push_back(static_cast<std::uint32_t>(at + 1));
         }
-        if (cycle.size() == 1) {
+        if (cycles.size() - first == 1) {
+            cycles.pop_back();
             continue;
         }
-        RowTexts held = std::move(rows_[cycle[0]]);
-        for (std::size_t j = 0; j + 1 < cycle.size(); ++j) {
-            if (j + ahead < cycle.size()) {
-                PrefetchRow(rows_[cycle[j + ahead]]);
-            }
-            rows_[cycle[j]] = std::move(rows_[cycle[j + 1]]);
+        const std::size_t firstSegment = segments.size();
+        for (std::size_t from = first; from < cycles.size(); from += longest) {
+            segments.push_back(
+                {from, std::min(from + longest, cycles.size()), segments.size() + 1});
         }
-        rows_[cycle.back()] = std::move(held);
+        segments.back().wrapsTo = firstSegment;
+    }
+    const bool anyTexts =
+        std::any_of(texts_.begin() + 1, texts_.end(),
+                    [](const std::unique_ptr<RowTexts>& t) { return t != nullptr; });
+    std::vector<Record> heldRecords(segments.size());
+    std::vector<std::unique_ptr<RowTexts>> heldTexts(anyTexts ? segments.size() : 0);
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const std::uint32_t row = cycles[segments[s].begin];
+        heldRecords[s] = records_[row];
+        if (anyTexts) {
+            heldTexts[s] = std::move(texts_[row]);
+        }
+    }
+    const std::size_t parts =
+        std::min(detail::PartsFor(dataRows), std::max<std::size_t>(segments.size(), 1));
+    const auto moveSegments = [&](std::size_t part) {
+        constexpr std::size_t ahead = 8;
+        const detail::Range mine = detail::PartOf(segments.size(), parts, part);
+        for (std::size_t s = mine.begin; s < mine.end; ++s) {
+            const Segment& segment = segments[s];
+            for (std::size_t j = segment.begin; j + 1 < segment.end; ++j) {
+                if (j + ahead < segment.end) {
+                    PrefetchRecord(records_[cycles[j + ahead]]);
+                }
+                records_[cycles[j]] = records_[cycles[j + 1]];
+                if (anyTexts) {
+                    texts_[cycles[j]] = std::move(texts_[cycles[j + 1]]);
+                }
+            }
+            const std::uint32_t last = cycles[segment.end - 1];
+            records_[last] = heldRecords[segment.wrapsTo];
+            if (anyTexts) {
+                texts_[last] = std::move(heldTexts[segment.wrapsTo]);
+            }
+        }
+    };
+    try {
+        detail::RunParts(parts, moveSegments);
+    } catch (...) {
+        // Only starting the parts can fail (for memory), before any row moved.
+        for (std::size_t s = 0; s < heldTexts.size(); ++s) {
+            texts_[cycles[segments[s].begin]] = std::move(heldTexts[s]);
+        }
+        throw;
     }
 }
 
 void Table::TakeDataRows(Table&& from)
 {
-    from.rows_[0] = std::move(rows_[0]);
-    rows_.swap(from.rows_);
+    std::swap(from.records_[0], records_[0]);
+    std::swap(from.texts_[0], texts_[0]);
+    records_.swap(from.records_);
+    texts_.swap(from.texts_);
+    cache_.ForgetAll();
+    from.cache_.ForgetAll();
     from.SetRowCount(1);
     FixCurrentRow();
     if (RowCount() > 1) {
         row_ = 1;
     }
+}
+
+void Table::SetRecord(int row, std::span<const char, 104> record)
+{
+    CheckRow(row);
+    const auto r = static_cast<std::size_t>(row);
+    CanonicalRecord(record.data(), records_[r].data());
+    texts_[r].reset();
+    cache_.Forget(row);
+}
+
+std::optional<std::span<const char, 104>> Table::StoredRecord(int row) const
+{
+    CheckRow(row);
+    const auto r = static_cast<std::size_t>(row);
+    if (texts_[r] || IsEmptyRow(records_[r])) {
+        return std::nullopt;
+    }
+    return std::span<const char, 104>(records_[r]);
+}
+
+std::optional<std::span<const char>> Table::StoredDataRecords() const
+{
+    for (std::size_t r = 1; r < records_.size(); ++r) {
+        if (texts_[r] || IsEmptyRow(records_[r])) {
+            return std::nullopt;
+        }
+    }
+    if (records_.size() < 2) {
+        return std::span<const char>();
+    }
+    return std::span<const char>(records_[1].data(), (records_.size() - 1) * RecordSize);
 }
 
 } // namespace catalogue

@@ -469,8 +469,8 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
 {
     QString report;
     Opened o;
-    // Room for what the windows set aside to show the rows, then for the row list of a
-    // million records (160 MB) and about half their texts.
+    // Room for what the windows set aside to show the rows, then for about two thirds of
+    // the rows of three million records (312 MB).
     if (!CapAddressSpace(platform::MemoryReserve::BytesFor(records * 104) +
                          (std::uint64_t{224} << 20))) {
         return u"setrlimit failed"_s;
@@ -588,11 +588,11 @@ void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox_data()
     // 4 GB of empty records: the row list alone is far beyond the limit; the table keeps
     // what it had.
     QTest::newRow("open, sparse 4 GB") << u"open"_s << (qint64{4} << 30) / 104 << true << u"3"_s;
-    // A million records of full texts: the row list fits, the texts fill the memory up, and
-    // the box comes with almost nothing left.
-    QTest::newRow("open, full texts") << u"open"_s << qint64{1'000'000} << false << QString();
-    // The search writes its matches into the table the same way.
-    QTest::newRow("search, full texts") << u"search"_s << qint64{1'000'000} << false << QString();
+    // Three million records of full texts: the table keeps a loaded row in its 104 bytes, so
+    // the rows of a file as large as the limit are what does not fit.
+    QTest::newRow("open, full texts") << u"open"_s << qint64{3'000'000} << false << QString();
+    // The search gathers its matches the same way, and fails as they outgrow the limit.
+    QTest::newRow("search, full texts") << u"search"_s << qint64{3'000'000} << false << QString();
 }
 
 // A data file too large for memory, opened or searched under a capped address space: the
