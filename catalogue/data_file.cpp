@@ -46,10 +46,11 @@ void LoadRecords(const std::filesystem::path& file, Table& table, Progress* prog
         loaded.SetRowCount(static_cast<int>(reader.CompleteRecords()) + 1);
         detail::ProgressSteps steps(progress, RecordsPerStopCheck);
         whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
-            loaded.SetRecord(r, record);
+            loaded.PutRecordBytes(r, record);
             ++r;
             steps.Step();
         });
+        loaded.CleanRecords(1, r);
         steps.Flush();
         // The row count is that of the records read; after a short one (a damaged or
         // shrunk file) its row exists but stays unfilled.
@@ -59,6 +60,7 @@ void LoadRecords(const std::filesystem::path& file, Table& table, Progress* prog
     } catch (...) {
         if (r > 1) {
             loaded.SetRowCount(r);
+            loaded.CleanRecords(1, r);
             table.TakeDataRows(std::move(loaded));
         }
         throw;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -100,39 +101,63 @@ private:
     int column_;
 };
 
-// Sorts `keys` with `less` (a total order): the parts apart on their own threads, then merged
-// pairwise, the merges of a round side by side. `spare` is room for as many keys.
+// Merges the sorted runs a[0..na) and b[0..nb) into out, in `pieces` side by side: piece p
+// writes out[d0..d1) and finds where its part of each run begins by binary search. No two
+// keys are equal (`less` is a total order that ends in the row index).
 template <typename Key, typename Less>
-void ParallelSort(std::vector<Key>& keys, std::vector<Key>& spare, Less less, Progress* progress)
+void ParallelMerge(const Key* a, std::size_t na, const Key* b, std::size_t nb, Key* out, Less less,
+                   std::size_t pieces)
 {
-    const std::size_t n = keys.size();
+    // How many of the first d keys of the merge come from a.
+    const auto fromA = [&](std::size_t d) {
+        std::size_t lo = d > nb ? d - nb : 0;
+        std::size_t hi = std::min(d, na);
+        while (lo < hi) {
+            const std::size_t i = lo + (hi - lo) / 2;
+            if (less(b[d - i - 1], a[i])) {
+                hi = i;
+            } else {
+                lo = i + 1;
+            }
+        }
+        return lo;
+    };
+    detail::RunParts(pieces, [&](std::size_t piece) {
+        const detail::Range range = detail::PartOf(na + nb, pieces, piece);
+        const std::size_t i0 = fromA(range.begin);
+        const std::size_t i1 = fromA(range.end);
+        std::merge(a + i0, a + i1, b + (range.begin - i0), b + (range.end - i1), out + range.begin,
+                   less);
+    });
+}
+
+// Sorts keys[0..n) with `less` (a total order): parts apart on their own threads, then merged
+// pairwise, every merge spread over the threads. `spare` is room for as many keys; the result
+// ends in `keys`.
+template <typename Key, typename Less>
+void ParallelSort(std::unique_ptr<Key[]>& keys, std::unique_ptr<Key[]>& spare, std::size_t n,
+                  Less less, Progress* progress)
+{
     const std::size_t parts = detail::PartsFor(n);
     std::vector<std::size_t> bounds(parts + 1);
     for (std::size_t p = 0; p <= parts; ++p) {
         bounds[p] = n * p / parts;
     }
     detail::RunParts(parts, [&](std::size_t p) {
-        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-                  keys.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), less);
+        std::sort(keys.get() + bounds[p], keys.get() + bounds[p + 1], less);
     });
     while (bounds.size() > 2) {
         ThrowIfStopRequested(progress);
-        const std::size_t runs = bounds.size() - 1;
         std::vector<std::size_t> merged;
-        for (std::size_t r = 0; r < runs; r += 2) {
+        for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
             merged.push_back(bounds[r]);
+            const std::size_t middle = r + 1 < bounds.size() - 1 ? bounds[r + 1] : bounds.back();
+            const std::size_t last = r + 2 < bounds.size() ? bounds[r + 2] : bounds.back();
+            const std::size_t pieces = std::max<std::size_t>(1, parts * (last - bounds[r]) / n);
+            ParallelMerge(keys.get() + bounds[r], middle - bounds[r], keys.get() + middle,
+                          last - middle, spare.get() + bounds[r], less, pieces);
         }
         merged.push_back(n);
-        detail::RunParts(merged.size() - 1, [&](std::size_t m) {
-            const auto at = [&](std::size_t i) {
-                return keys.begin() + static_cast<std::ptrdiff_t>(i);
-            };
-            const std::size_t first = bounds[2 * m];
-            const std::size_t middle = 2 * m + 1 < runs ? bounds[2 * m + 1] : n;
-            const std::size_t last = 2 * m + 2 <= runs ? bounds[2 * m + 2] : n;
-            std::merge(at(first), at(middle), at(middle), at(last),
-                       spare.begin() + static_cast<std::ptrdiff_t>(first), less);
-        });
         keys.swap(spare);
         bounds = std::move(merged);
     }
@@ -140,23 +165,24 @@ void ParallelSort(std::vector<Key>& keys, std::vector<Key>& spare, Less less, Pr
 
 // Puts the rows in the order of the sorted keys' indexes; the last step of every sort.
 template <typename Key, typename IndexOf>
-void PutInOrder(Table& table, const std::vector<Key>& keys, IndexOf indexOf, Progress* progress)
+void PutInOrder(Table& table, const Key* keys, std::size_t n, IndexOf indexOf, Progress* progress)
 {
     ThrowIfStopRequested(progress);
-    std::vector<int> order(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    std::vector<int> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
         order[i] = static_cast<int>(indexOf(keys[i])) + 1;
     }
     table.PermuteDataRows(order);
     if (progress != nullptr) {
-        progress->Advance(order.size());
+        progress->Advance(n);
     }
 }
 
 void SortByText(Table& table, int column, Progress* progress)
 {
     const auto dataRows = static_cast<std::size_t>(table.RowCount() - 1);
-    std::vector<TextKey> keys(dataRows);
+    // Not cleared: every key is written once, by the thread that reads its rows.
+    auto keys = std::make_unique_for_overwrite<TextKey[]>(dataRows);
     const std::size_t parts = detail::PartsFor(dataRows);
     detail::RunParts(parts, [&](std::size_t part) {
         const detail::Range range = detail::PartOf(dataRows, parts, part);
@@ -170,11 +196,11 @@ void SortByText(Table& table, int column, Progress* progress)
         steps.Flush();
     });
     ThrowIfStopRequested(progress);
-    std::vector<TextKey> spare(dataRows);
-    ParallelSort(keys, spare, TextOrder(table, column), progress);
-    spare = {};
+    auto spare = std::make_unique_for_overwrite<TextKey[]>(dataRows);
+    ParallelSort(keys, spare, dataRows, TextOrder(table, column), progress);
+    spare.reset();
     PutInOrder(
-        table, keys, [](const TextKey& k) { return k.index; }, progress);
+        table, keys.get(), dataRows, [](const TextKey& k) { return k.index; }, progress);
 }
 
 // The exchange sort's first pass over the first `rows` data rows: the larger row of each
@@ -266,7 +292,7 @@ void SortByNumber(Table& table, int column, Progress* progress)
     values = {};
     RadixSortByHighHalf(keys, progress);
     PutInOrder(
-        table, keys, [](std::uint64_t k) { return k & 0xFFFFFFFFU; }, progress);
+        table, keys.data(), keys.size(), [](std::uint64_t k) { return k & 0xFFFFFFFFU; }, progress);
 }
 
 } // namespace

@@ -15,19 +15,6 @@ namespace {
 
 static_assert(sizeof(Table::Record) == RecordSize);
 
-// Asks the processor to fetch a row's record (104 bytes) into the cache for reading. A hint
-// only, and a built-in of GCC and Clang: other compilers go without it, and the sort then
-// takes about twice as long on a million rows.
-void PrefetchRecord(const Table::Record& record)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(record.data(), 0);
-    __builtin_prefetch(record.data() + 64, 0);
-#else
-    static_cast<void>(record);
-#endif
-}
-
 // A length byte above 30, which no record kept by the table has, marks a row of empty cells.
 constexpr char EmptyRowMark = '\xFF';
 
@@ -74,15 +61,34 @@ bool ToRecord(const RowTexts& texts, Table::Record& out)
 
 // The record as Save writes it back: a length byte above 30 read as 30, the character bytes
 // beyond the length and the alignment bytes zero; what EncodeRecord(DecodeRecord(in)) gives.
+// KeptBytes[n][i] keeps character i of a text of length n: all ones below n, zero from n on.
+constexpr auto KeptBytes = [] {
+    std::array<std::array<unsigned char, FieldTextCapacity>, FieldTextCapacity + 1> masks{};
+    for (std::size_t n = 0; n <= FieldTextCapacity; ++n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            masks[n][i] = 0xFF;
+        }
+    }
+    return masks;
+}();
+
 void CanonicalRecord(const char* in, char* out)
 {
-    std::memcpy(out, in, RecordSize);
+    // Fixed-size steps, which the compiler turns into a few vector instructions: a load takes
+    // this for every record.
+    if (out != in) {
+        std::memcpy(out, in, RecordSize);
+    }
     for (const std::size_t field :
          {offsetof(TPhone, Kind), offsetof(TPhone, Model), offsetof(TPhone, Maker)}) {
         const std::size_t length =
             std::min<std::size_t>(static_cast<unsigned char>(in[field]), FieldTextCapacity);
         out[field] = static_cast<char>(length);
-        std::memset(out + field + 1 + length, 0, FieldTextCapacity - length);
+        const auto& kept = KeptBytes[length];
+        for (std::size_t i = 0; i < FieldTextCapacity; ++i) {
+            out[field + 1 + i] =
+                static_cast<char>(static_cast<unsigned char>(in[field + 1 + i]) & kept[i]);
+        }
     }
     std::memset(out + offsetof(TPhone, alignment), 0, sizeof(TPhone::alignment));
 }
@@ -405,87 +411,105 @@ void Table::PermuteDataRows(std::span<const int> order)
         seen[static_cast<std::size_t>(src) - 1] = true;
     }
     cache_.ForgetAll();
+    MoveAlongCycles(order);
+}
+
+void Table::MoveAlongCycles(std::span<const int> order)
+{
     // Rows are moved in place along the cycles of the permutation, so no second table of rows
-    // is allocated. The cycles are listed first; then each is cut into segments that threads
-    // move side by side, every segment's first row set aside beforehand for the segment before
-    // it (or, for a cycle's first segment, its last), which lets each thread prefetch the
-    // scattered rows ahead of its moves.
-    // `seen` now marks the rows still to be placed.
-    std::vector<std::uint32_t> cycles; // the rows of each cycle, cycle after cycle
-    cycles.reserve(dataRows);
-    struct Segment
-    {
-        std::size_t begin; // in `cycles`
-        std::size_t end;
-        std::size_t wrapsTo; // the segment whose first row follows this one's last
-    };
-    std::vector<Segment> segments;
-    const std::size_t longest =
-        std::max<std::size_t>(dataRows / (8 * detail::PartsFor(dataRows)), 4096);
-    for (std::size_t start = 0; start < dataRows; ++start) {
-        if (!seen[start]) {
-            continue;
-        }
-        const std::size_t first = cycles.size();
-        for (std::size_t at = start; seen[at]; at = static_cast<std::size_t>(order[at]) - 1) {
-            seen[at] = false;
-            cycles.push_back(static_cast<std::uint32_t>(at + 1));
-        }
-        if (cycles.size() - first == 1) {
-            cycles.pop_back();
-            continue;
-        }
-        const std::size_t firstSegment = segments.size();
-        for (std::size_t from = first; from < cycles.size(); from += longest) {
-            segments.push_back(
-                {from, std::min(from + longest, cycles.size()), segments.size() + 1});
-        }
-        segments.back().wrapsTo = firstSegment;
-    }
+    // is allocated: position p takes the row from order[p]. Following a cycle is a walk from
+    // one scattered row to the next, so the walks are cut at fixed anchors (every Stride-th
+    // position) into segments that threads walk side by side: each segment begins at an anchor
+    // and ends before the next anchor on its cycle, whose row is set aside beforehand. The
+    // cycles that hold no anchor (short ones) are then walked by the thread that meets their
+    // lowest position.
+    const std::size_t dataRows = records_.size() - 1;
+    constexpr std::size_t Stride = 256;
+    const auto source = [&](std::size_t p) { return static_cast<std::size_t>(order[p]) - 1; };
+    const auto isAnchor = [](std::size_t p) { return p % Stride == 0; };
     const bool anyTexts =
         std::any_of(texts_.begin() + 1, texts_.end(),
                     [](const std::unique_ptr<RowTexts>& t) { return t != nullptr; });
-    std::vector<Record> heldRecords(segments.size());
-    std::vector<std::unique_ptr<RowTexts>> heldTexts(anyTexts ? segments.size() : 0);
-    for (std::size_t s = 0; s < segments.size(); ++s) {
-        const std::uint32_t row = cycles[segments[s].begin];
-        heldRecords[s] = records_[row];
+    const auto move = [&](std::size_t to, std::size_t from) {
+        records_[to + 1] = records_[from + 1];
         if (anyTexts) {
-            heldTexts[s] = std::move(texts_[row]);
+            texts_[to + 1] = std::move(texts_[from + 1]);
         }
+    };
+    const std::size_t anchors = (dataRows + Stride - 1) / Stride;
+    std::vector<Record> heldRecords(anchors);
+    std::vector<std::unique_ptr<RowTexts>> heldTexts(anyTexts ? anchors : 0);
+    std::vector<std::uint8_t> walked(dataRows, 0); // written before the cycles without anchors
+    for (std::size_t k = 0; k < anchors; ++k) {
+        heldRecords[k] = records_[k * Stride + 1];
     }
-    const std::size_t parts =
-        std::min(detail::PartsFor(dataRows), std::max<std::size_t>(segments.size(), 1));
-    const auto moveSegments = [&](std::size_t part) {
-        constexpr std::size_t ahead = 8;
-        const detail::Range mine = detail::PartOf(segments.size(), parts, part);
-        for (std::size_t s = mine.begin; s < mine.end; ++s) {
-            const Segment& segment = segments[s];
-            for (std::size_t j = segment.begin; j + 1 < segment.end; ++j) {
-                if (j + ahead < segment.end) {
-                    PrefetchRecord(records_[cycles[j + ahead]]);
-                }
-                records_[cycles[j]] = records_[cycles[j + 1]];
+    const std::size_t parts = detail::PartsFor(dataRows);
+    // Only starting the parts can fail (for memory), before any row moved; the row texts are
+    // set aside once that cannot happen any more.
+    std::vector<char> started(parts, 0);
+    const auto walkSegments = [&](std::size_t part) {
+        const detail::Range mine = detail::PartOf(anchors, parts, part);
+        for (std::size_t k = mine.begin; k < mine.end; ++k) {
+            std::size_t at = k * Stride;
+            walked[at] = 1;
+            std::size_t from = source(at);
+            if (from == at) { // a row that stays
                 if (anyTexts) {
-                    texts_[cycles[j]] = std::move(texts_[cycles[j + 1]]);
+                    texts_[at + 1] = std::move(heldTexts[k]);
                 }
+                continue;
             }
-            const std::uint32_t last = cycles[segment.end - 1];
-            records_[last] = heldRecords[segment.wrapsTo];
+            while (!isAnchor(from)) {
+                move(at, from);
+                at = from;
+                walked[at] = 1;
+                from = source(at);
+            }
+            records_[at + 1] = heldRecords[from / Stride];
             if (anyTexts) {
-                texts_[last] = std::move(heldTexts[segment.wrapsTo]);
+                texts_[at + 1] = std::move(heldTexts[from / Stride]);
             }
         }
     };
+    const auto walkCyclesWithoutAnchors = [&](std::size_t part) {
+        const detail::Range mine = detail::PartOf(dataRows, parts, part);
+        for (std::size_t start = mine.begin; start < mine.end; ++start) {
+            if (walked[start] != 0 || source(start) == start) {
+                continue;
+            }
+            std::size_t at = source(start);
+            while (at > start) {
+                at = source(at);
+            }
+            if (at != start) {
+                continue; // a lower position of this cycle leads it
+            }
+            const Record heldRecord = records_[start + 1];
+            std::unique_ptr<RowTexts> heldText = anyTexts ? std::move(texts_[start + 1]) : nullptr;
+            at = start;
+            for (std::size_t from = source(at); from != start; at = from, from = source(at)) {
+                move(at, from);
+            }
+            records_[at + 1] = heldRecord;
+            if (anyTexts) {
+                texts_[at + 1] = std::move(heldText);
+            }
+        }
+    };
+    if (anyTexts) {
+        for (std::size_t k = 0; k < anchors; ++k) {
+            heldTexts[k] = std::move(texts_[k * Stride + 1]);
+        }
+    }
     try {
-        detail::RunParts(parts, moveSegments);
+        detail::RunParts(parts, walkSegments);
     } catch (...) {
-        // Only starting the parts can fail (for memory), before any row moved.
-        for (std::size_t s = 0; s < heldTexts.size(); ++s) {
-            texts_[cycles[segments[s].begin]] = std::move(heldTexts[s]);
+        for (std::size_t k = 0; k < heldTexts.size(); ++k) {
+            texts_[k * Stride + 1] = std::move(heldTexts[k]);
         }
         throw;
     }
+    detail::RunParts(parts, walkCyclesWithoutAnchors);
 }
 
 void Table::TakeDataRows(Table&& from)
@@ -510,6 +534,19 @@ void Table::SetRecord(int row, std::span<const char, 104> record)
     CanonicalRecord(record.data(), records_[r].data());
     texts_[r].reset();
     cache_.Forget(row);
+}
+
+void Table::CleanRecords(int first, int end)
+{
+    const auto begin = static_cast<std::size_t>(first);
+    const std::size_t count = static_cast<std::size_t>(end) - begin;
+    const std::size_t parts = detail::PartsFor(count);
+    detail::RunParts(parts, [&](std::size_t part) {
+        const detail::Range range = detail::PartOf(count, parts, part);
+        for (std::size_t r = begin + range.begin; r < begin + range.end; ++r) {
+            CanonicalRecord(records_[r].data(), records_[r].data());
+        }
+    });
 }
 
 std::optional<std::span<const char, 104>> Table::StoredRecord(int row) const

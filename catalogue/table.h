@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -107,6 +108,15 @@ public:
     // Replaces a row with what RecordTexts gives for `record`, without making the texts.
     // Throws std::out_of_range for a row that does not exist.
     void SetRecord(int row, std::span<const char, 104> record);
+    // SetRecord of many rows in two steps, for a load: PutRecordBytes copies the 104 bytes as
+    // they are into a row raised by SetRowCount (not checked), then CleanRecords makes rows
+    // first..end-1 what SetRecord would have (the unused bytes cleared), over all cores. A
+    // row written by PutRecordBytes must not be read before it is cleaned.
+    void PutRecordBytes(int row, std::span<const char, 104> record)
+    {
+        std::copy(record.begin(), record.end(), records_[static_cast<std::size_t>(row)].begin());
+    }
+    void CleanRecords(int first, int end);
     // The row as the record Save writes for it, when it is kept as one; std::nullopt for a row
     // kept as texts (use RowAt). Safe alongside other const calls, and quick.
     std::optional<std::span<const char, 104>> StoredRecord(int row) const;
@@ -152,6 +162,8 @@ private:
     void FixCurrentRow();
     // The texts of a row that exists, made from its record if it is kept as one.
     const RowTexts& Texts(int row) const;
+    // PermuteDataRows of a checked permutation.
+    void MoveAlongCycles(std::span<const int> order);
     // Keeps `texts` as row `row`, as a record when they are exactly one's texts.
     void Store(int row, RowTexts texts);
 
