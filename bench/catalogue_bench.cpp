@@ -379,7 +379,9 @@ public:
                 const int n = ++repetitions[name];
                 seconds[name] += (time - seconds[name]) / n;
                 for (const auto& [counterName, counter] : run.counters) {
-                    counters[name + " " + counterName] = counter.value;
+                    std::string key = name;
+                    key.append(" ").append(counterName);
+                    counters[key] = counter.value;
                 }
             }
         }

@@ -23,11 +23,13 @@ class Table;
 //     "Read beyond end of file". A file that shrinks while read fails the same way where the
 //     read comes back short.
 //   memory running out (a file too large for the memory the process may use): the rows read
-//     so far stay, then "Out of memory".
+//     so far stay, then "Out of memory". The room for all rows is taken before the first
+//     record is read, so a file too large fails there, the table untouched.
 // The new rows are built apart and put in place at the end (or at one of the failures above),
-// so until then the table is as it was. With `progress`, its total is the number of complete
-// records and it advances as they are read; a stop it asks for throws Cancelled within about a
-// tenth of a second and leaves the table exactly as it was before the call.
+// so until then the table is as it was. The records are cleaned (see Table::SetRecord) on
+// several threads; the call returns when all is done. With `progress`, its total is the number of
+// complete records and it advances as they are read; a stop it asks for throws Cancelled within
+// about a tenth of a second and leaves the table exactly as it was before the call.
 void Load(const std::filesystem::path& file, Table& table, Progress* progress = nullptr);
 
 // Writes every data row to the file as one record each, in table order. All rows are

@@ -150,6 +150,7 @@ TEST(TableStorage, AReadRowShowsEveryLaterChange)
 TEST(TableStorage, AReferenceLastsWhileFewerThan4096OtherRowsAreRead)
 {
     std::vector<RowTexts> rows;
+    rows.reserve(5000);
     for (int i = 0; i < 5000; ++i) {
         rows.push_back({"k", "model " + std::to_string(i), "f", std::to_string(i), "1"});
     }
