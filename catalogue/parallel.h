@@ -4,8 +4,10 @@
 // public interface.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -13,14 +15,20 @@
 namespace catalogue::detail {
 
 // Below this many items a part is not worth a thread of its own.
-inline constexpr std::size_t ItemsPerThreadAtLeast = 32768;
+inline constexpr std::size_t ItemsPerPartAtLeast = 32768;
 
-// How many parts to cut `items` into: one per core, fewer for little work, at least one.
+// The threads a call may use: one per core.
+inline std::size_t Cores()
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 64);
+}
+
+// How many parts to cut `items` into: a few per core, so that a thread the system lets wait
+// holds up no more than a small part (the others take over the rest); fewer for little work,
+// at least one.
 inline std::size_t PartsFor(std::size_t items)
 {
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(items / ItemsPerThreadAtLeast, 1,
-                                   std::min<std::size_t>(cores, 64));
+    return std::clamp<std::size_t>(items / ItemsPerPartAtLeast, 1, 4 * Cores());
 }
 
 // Part `part` of `parts` of 0..items-1: [begin, end), the parts in order and of equal size
@@ -35,39 +43,46 @@ inline Range PartOf(std::size_t items, std::size_t parts, std::size_t part)
     return {items * part / parts, items * (part + 1) / parts};
 }
 
-// Runs work(part) for every part in 0..parts-1, the first on the calling thread and each
-// other on a thread of its own, and returns when all are done. A part whose thread cannot be
-// started (the process at its limit of threads or memory) runs on the calling thread. When
-// parts throw, the exception of the lowest of them is rethrown once all are done.
+// Runs work(part) for every part in 0..parts-1 on the calling thread and up to one thread per
+// other core, each taking the next part not yet taken, and returns when all are done. Threads
+// that cannot be started (the process at its limit of threads or memory) leave their share to
+// the others; without memory even for that bookkeeping every part runs here, in order. When
+// parts throw, the exception of the lowest of them is rethrown once the others are done. Throws
+// nothing of its own.
 template <typename Work>
 void RunParts(std::size_t parts, Work&& work)
 {
-    std::vector<std::exception_ptr> failures(parts);
-    const auto run = [&](std::size_t part) {
-        try {
+    std::vector<std::exception_ptr> failures;
+    std::vector<std::jthread> threads;
+    const std::size_t helpers = std::min(parts, Cores()) - 1;
+    try {
+        failures.resize(parts);
+        threads.reserve(helpers);
+    } catch (const std::bad_alloc&) {
+        for (std::size_t part = 0; part < parts; ++part) {
             work(part);
-        } catch (...) {
-            failures[part] = std::current_exception();
+        }
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t part = next++; part < parts; part = next++) {
+            try {
+                work(part);
+            } catch (...) {
+                failures[part] = std::current_exception();
+            }
         }
     };
-    std::vector<char> started(parts, 0);
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(parts);
-        for (std::size_t part = 1; part < parts; ++part) {
-            try {
-                threads.emplace_back(run, part);
-                started[part] = 1;
-            } catch (const std::system_error&) {
-                // Run here below.
-            }
-        }
-        for (std::size_t part = 0; part < parts; ++part) {
-            if (started[part] == 0) {
-                run(part);
-            }
+    while (threads.size() < helpers) {
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error&) {
+            break; // the threads started and this one do the rest
         }
     }
+    run();
+    threads.clear(); // joins them
     for (const std::exception_ptr& failure : failures) {
         if (failure) {
             std::rethrow_exception(failure);

@@ -273,19 +273,11 @@ void Table::SetRowCount(int count)
         const std::size_t added = size - former;
         const std::size_t parts = detail::PartsFor(added);
         const Record empty = EmptyRow();
-        try {
-            detail::RunParts(parts, [&](std::size_t part) {
-                const detail::Range range = detail::PartOf(added, parts, part);
-                std::fill(records_.begin() + static_cast<std::ptrdiff_t>(former + range.begin),
-                          records_.begin() + static_cast<std::ptrdiff_t>(former + range.end),
-                          empty);
-            });
-        } catch (...) {
-            // Only starting the parts can fail (for memory), before any row is written.
-            records_.resize(former);
-            texts_.resize(former);
-            throw;
-        }
+        detail::RunParts(parts, [&](std::size_t part) {
+            const detail::Range range = detail::PartOf(added, parts, part);
+            std::fill(records_.begin() + static_cast<std::ptrdiff_t>(former + range.begin),
+                      records_.begin() + static_cast<std::ptrdiff_t>(former + range.end), empty);
+        });
     }
     FixCurrentRow();
 }
@@ -444,9 +436,6 @@ void Table::MoveAlongCycles(std::span<const int> order)
         heldRecords[k] = records_[k * Stride + 1];
     }
     const std::size_t parts = detail::PartsFor(dataRows);
-    // Only starting the parts can fail (for memory), before any row moved; the row texts are
-    // set aside once that cannot happen any more.
-    std::vector<char> started(parts, 0);
     const auto walkSegments = [&](std::size_t part) {
         const detail::Range mine = detail::PartOf(anchors, parts, part);
         for (std::size_t k = mine.begin; k < mine.end; ++k) {
@@ -501,14 +490,7 @@ void Table::MoveAlongCycles(std::span<const int> order)
             heldTexts[k] = std::move(texts_[k * Stride + 1]);
         }
     }
-    try {
-        detail::RunParts(parts, walkSegments);
-    } catch (...) {
-        for (std::size_t k = 0; k < heldTexts.size(); ++k) {
-            texts_[k * Stride + 1] = std::move(heldTexts[k]);
-        }
-        throw;
-    }
+    detail::RunParts(parts, walkSegments);
     detail::RunParts(parts, walkCyclesWithoutAnchors);
 }
 
