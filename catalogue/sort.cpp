@@ -204,8 +204,8 @@ void SortByText(Table& table, int column, Progress* progress)
 }
 
 // The exchange sort's first pass over the first `rows` data rows: the larger row of each
-// adjacent pair moves down, equal rows stay in order.
-void FirstBubblePass(Table& table, const std::vector<std::int32_t>& values, std::size_t rows)
+// adjacent pair moves down, equal rows stay in order. keys[i] >> 32 orders as row i's value.
+void FirstBubblePass(Table& table, const std::uint64_t* keys, std::size_t rows)
 {
     if (rows < 2) {
         return;
@@ -214,7 +214,7 @@ void FirstBubblePass(Table& table, const std::vector<std::int32_t>& values, std:
     std::iota(order.begin(), order.end(), 1);
     std::size_t carried = 0;
     for (std::size_t i = 1; i < rows; ++i) {
-        if (values[carried] > values[i]) {
+        if ((keys[carried] >> 32) > (keys[i] >> 32)) {
             order[i - 1] = static_cast<int>(i) + 1;
         } else {
             order[i - 1] = static_cast<int>(carried) + 1;
@@ -225,28 +225,44 @@ void FirstBubblePass(Table& table, const std::vector<std::int32_t>& values, std:
     table.PermuteDataRows(order);
 }
 
-// Stable LSD radix sort on the upper 32 bits, a byte per pass; passes in which every key has
-// the same byte are skipped, which with prices and quantities are usually the upper ones.
-// The lower halves come in ascending, so they stay ascending among equal values.
-void RadixSortByHighHalf(std::vector<std::uint64_t>& keys, Progress* progress)
+// Stable LSD radix sort of keys[0..n) on the upper 32 bits, a byte per pass; passes in which
+// every key has the same byte are skipped, which with prices and quantities are usually the
+// upper ones. The lower halves come in ascending, so they stay ascending among equal values.
+// Each pass counts and scatters the parts side by side: part p's keys with byte b go after
+// those of every lower byte and of the parts before p with byte b. The result ends in `keys`.
+void RadixSortByHighHalf(std::unique_ptr<std::uint64_t[]>& keys, std::size_t n, Progress* progress)
 {
-    std::vector<std::uint64_t> spare(keys.size());
+    auto spare = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+    const std::size_t parts = detail::PartsFor(n);
+    std::vector<std::array<std::size_t, 256>> counts(parts);
     for (int shift = 32; shift < 64; shift += 8) {
         ThrowIfStopRequested(progress);
-        std::array<std::size_t, 256> counts{};
-        for (const std::uint64_t k : keys) {
-            ++counts[(k >> shift) & 0xFF];
+        detail::RunParts(parts, [&](std::size_t part) {
+            const detail::Range range = detail::PartOf(n, parts, part);
+            counts[part].fill(0);
+            for (std::size_t i = range.begin; i < range.end; ++i) {
+                ++counts[part][(keys[i] >> shift) & 0xFF];
+            }
+        });
+        std::size_t sum = 0;
+        bool oneByte = false;
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            const std::size_t before = sum;
+            for (std::size_t part = 0; part < parts; ++part) {
+                sum += std::exchange(counts[part][byte], sum);
+            }
+            oneByte = oneByte || sum - before == n;
         }
-        if (std::find(counts.begin(), counts.end(), keys.size()) != counts.end()) {
+        if (oneByte) {
             continue;
         }
-        std::size_t sum = 0;
-        for (std::size_t& c : counts) {
-            sum += std::exchange(c, sum);
-        }
-        for (const std::uint64_t k : keys) {
-            spare[counts[(k >> shift) & 0xFF]++] = k;
-        }
+        detail::RunParts(parts, [&](std::size_t part) {
+            const detail::Range range = detail::PartOf(n, parts, part);
+            auto& next = counts[part];
+            for (std::size_t i = range.begin; i < range.end; ++i) {
+                spare[next[(keys[i] >> shift) & 0xFF]++] = keys[i];
+            }
+        });
         keys.swap(spare);
     }
 }
@@ -255,9 +271,9 @@ void SortByNumber(Table& table, int column, Progress* progress)
 {
     const auto dataRows = static_cast<std::size_t>(table.RowCount() - 1);
     // The flipped sign bit makes the unsigned order the signed order; the low half keeps the
-    // original position for stability.
-    std::vector<std::uint64_t> keys(dataRows);
-    std::vector<std::int32_t> values(dataRows);
+    // original position for stability. Not cleared: each key is written by the thread that
+    // reads its row.
+    auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(dataRows);
     const std::size_t parts = detail::PartsFor(dataRows);
     // Each part stops at its first cell that is not an integer; the lowest is the first in
     // row order.
@@ -267,7 +283,7 @@ void SortByNumber(Table& table, int column, Progress* progress)
         detail::ProgressSteps steps(progress, RowsPerStopCheck);
         for (std::size_t i = range.begin; i < range.end; ++i) {
             const int row = static_cast<int>(i) + 1;
-            std::int32_t& value = values[i];
+            std::int32_t value = 0;
             if (const auto record = table.StoredRecord(row)) {
                 value = StoredNumber(*record, column);
             } else if (!TryStrToInt(table.RowAt(row)[static_cast<std::size_t>(column)], value)) {
@@ -285,14 +301,13 @@ void SortByNumber(Table& table, int column, Progress* progress)
             // The exchange sort's first pass converts the rows in order; it reaches this one
             // after one bubble pass over the rows before it, and fails on it.
             Error error(NotAnIntegerMessage(table.Cells(column, static_cast<int>(*bad) + 1)));
-            FirstBubblePass(table, values, *bad);
+            FirstBubblePass(table, keys.get(), *bad);
             throw error;
         }
     }
-    values = {};
-    RadixSortByHighHalf(keys, progress);
+    RadixSortByHighHalf(keys, dataRows, progress);
     PutInOrder(
-        table, keys.data(), keys.size(), [](std::uint64_t k) { return k & 0xFFFFFFFFU; }, progress);
+        table, keys.get(), dataRows, [](std::uint64_t k) { return k & 0xFFFFFFFFU; }, progress);
 }
 
 } // namespace
