@@ -1,10 +1,14 @@
-// Speed of the catalogue operations at 1,000 and 1,000,000 records, each figure also given as a
-// ratio to its floor: reading the same file with read() into a buffer allocated and touched
-// beforehand, or for a save writing the same bytes with fsync and rename.
+// Speed of the catalogue operations at 1,000 and 1,000,000 records (and 10,000,000 with
+// --huge), each figure also given as a ratio to its floor: reading the same file with read()
+// into a buffer allocated and touched beforehand, for a save writing the same bytes with fsync
+// and rename, for a sort a straightforward std::stable_sort of the rows by that column. The
+// growth from 1,000,000 to 10,000,000 records follows, and the peak memory of each operation
+// per byte of the file.
 //
-//   catalogue_bench [google benchmark flags]
+//   catalogue_bench [--huge] [google benchmark flags]
 //
-// The data files go to $TMPDIR (or /tmp); 1,000,000 records are 104 MB.
+// The data files go to $TMPDIR (or /tmp); 1,000,000 records are 104 MB, 10,000,000 are
+// 1.04 GB (and the run then needs about 8 GB of memory).
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +20,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -33,6 +39,7 @@ using catalogue::Table;
 
 constexpr int Small = 1000;
 constexpr int Large = 1000000;
+constexpr int Huge = 10000000;
 
 // Windows-1251 words, so that the texts look like the shop's own.
 const std::vector<std::string> kinds = {
@@ -150,38 +157,67 @@ void Load(benchmark::State& state)
     }
 }
 
-// Resident memory of a loaded table, per byte of its file. Runs first, before other
-// benchmarks have left freed memory behind for the allocator to reuse.
-long ResidentBytes()
+// The process's resident memory now, and the most it has had since ResetPeak (Linux).
+long StatusField(const char* field)
 {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
+    long kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const std::size_t length = std::strlen(field);
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            if (std::strncmp(line, field, length) == 0) {
+                kb = std::atol(line + length);
+            }
         }
         std::fclose(f);
     }
-    return resident * ::sysconf(_SC_PAGESIZE);
+    return kb * 1024;
 }
 
-void LoadedTableMemory(benchmark::State& state)
+void ResetPeak()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// The most resident memory an operation takes beyond what the process held before it, per
+// byte of the file: loading into a new table (what is left then is the table itself), sorting
+// the loaded table by model and by price, saving it.
+void PeakMemory(benchmark::State& state)
 {
     const Fixture& data = Data(static_cast<int>(state.range(0)));
-    double perByte = 0;
-    for (auto _ : state) {
+    const double fileBytes = static_cast<double>(fs::file_size(data.file));
+    std::map<std::string, double> perByte;
+    const auto measure = [&](const std::string& name, auto&& operation) {
         ::malloc_trim(0);
-        const long before = ResidentBytes();
+        const long before = StatusField("VmRSS:");
+        ResetPeak();
+        operation();
+        perByte[name] = static_cast<double>(StatusField("VmHWM:") - before) / fileBytes;
+    };
+    for (auto _ : state) {
         auto table = std::make_unique<Table>();
+        measure("load_peak", [&] { catalogue::Load(data.file, *table); });
+        ::malloc_trim(0);
+        const long withTable = StatusField("VmRSS:");
+        table.reset();
+        ::malloc_trim(0);
+        perByte["loaded_table"] =
+            static_cast<double>(withTable - StatusField("VmRSS:")) / fileBytes;
+        table = std::make_unique<Table>();
         catalogue::Load(data.file, *table);
-        const long after = ResidentBytes();
-        perByte =
-            static_cast<double>(after - before) / static_cast<double>(fs::file_size(data.file));
+        measure("sort_model_peak", [&] { catalogue::Sort(*table, 1); });
+        measure("sort_price_peak", [&] { catalogue::Sort(*table, 3); });
+        measure("save_peak", [&] { catalogue::Save(Folder() / "peak.dat", *table); });
         state.PauseTiming();
         table.reset();
         state.ResumeTiming();
     }
-    state.counters["resident_per_file_byte"] = perByte;
+    for (const auto& [name, value] : perByte) {
+        state.counters[name] = value;
+    }
 }
 
 void Save(benchmark::State& state)
@@ -246,6 +282,51 @@ void SortBy(benchmark::State& state, int column)
     }
 }
 
+// The floor a sort is measured against: the rows copied out as they are (not timed), then
+// std::stable_sort of them comparing the column's texts, or their values by the integer text
+// rule.
+void StableSortBy(benchmark::State& state, int column)
+{
+    const Fixture& data = Data(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<RowTexts> rows;
+        rows.reserve(static_cast<std::size_t>(data.table.RowCount() - 1));
+        for (int r = 1; r < data.table.RowCount(); ++r) {
+            rows.push_back(data.table.RowAt(r));
+        }
+        state.ResumeTiming();
+        const auto c = static_cast<std::size_t>(column);
+        if (column >= 3) {
+            std::stable_sort(rows.begin(), rows.end(), [c](const RowTexts& a, const RowTexts& b) {
+                return catalogue::StrToInt(a[c]) < catalogue::StrToInt(b[c]);
+            });
+        } else {
+            std::stable_sort(rows.begin(), rows.end(),
+                             [c](const RowTexts& a, const RowTexts& b) { return a[c] < b[c]; });
+        }
+        benchmark::DoNotOptimize(rows.data());
+        state.PauseTiming();
+        rows = {};
+        state.ResumeTiming();
+    }
+}
+
+void StableSortByModel(benchmark::State& state)
+{
+    StableSortBy(state, 1);
+}
+
+void StableSortByKind(benchmark::State& state)
+{
+    StableSortBy(state, 0);
+}
+
+void StableSortByPrice(benchmark::State& state)
+{
+    StableSortBy(state, 3);
+}
+
 void SortByModel(benchmark::State& state)
 {
     SortBy(state, 1);
@@ -291,13 +372,16 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                const std::string name = run.benchmark_name();
+                // The name without the "/iterations:N" that a fixed count adds.
+                const std::string name = run.run_name.function_name + "/" + run.run_name.args;
                 const double time =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
                 const int n = ++repetitions[name];
                 seconds[name] += (time - seconds[name]) / n;
-                for (const auto& [name, counter] : run.counters) {
-                    counters[run.benchmark_name() + " " + name] = counter.value;
+                for (const auto& [counterName, counter] : run.counters) {
+                    std::string key = name;
+                    key.append(" ").append(counterName);
+                    counters[key] = counter.value;
                 }
             }
         }
@@ -309,51 +393,121 @@ public:
     std::map<std::string, double> counters;
 };
 
-} // namespace
+// Every benchmark at 1,000 and 1,000,000 records, and at 10,000,000 with --huge (once each
+// there: a stable sort of ten million rows of texts takes many seconds).
+void Register(bool huge)
+{
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> all[] = {
+        {"ReadBaseline", ReadBaseline},
+        {"Load", Load},
+        {"Search", Search},
+        {"Save", Save},
+        {"WriteNoSync", WriteNoSync},
+        {"WriteSyncRename", WriteSyncRename},
+        {"SortByModel", SortByModel},
+        {"SortByKind", SortByKind},
+        {"SortByPrice", SortByPrice},
+        {"StableSortByModel", StableSortByModel},
+        {"StableSortByKind", StableSortByKind},
+        {"StableSortByPrice", StableSortByPrice},
+    };
+    benchmark::RegisterBenchmark("PeakMemory", PeakMemory)
+        ->Arg(Large)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, function] : all) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(Small)
+            ->Arg(Large)
+            ->Unit(benchmark::kMillisecond);
+    }
+    if (huge) {
+        benchmark::RegisterBenchmark("PeakMemory", PeakMemory)
+            ->Arg(Huge)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        for (const auto& [name, function] : all) {
+            benchmark::RegisterBenchmark(name, function)
+                ->Arg(Huge)
+                ->Iterations(std::string_view(name).starts_with("StableSort") ? 1 : 3)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
 
-BENCHMARK(LoadedTableMemory)->Arg(Large)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadBaseline)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(Load)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(Search)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(Save)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteNoSync)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteSyncRename)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(SortByModel)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(SortByKind)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(SortByPrice)->Arg(Small)->Arg(Large)->Unit(benchmark::kMillisecond);
+} // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    bool huge = false;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--huge") {
+            huge = true;
+        } else {
+            arguments.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 1;
     }
+    Register(huge);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
-    // Each operation against its floor: a warm read() of the file for what reads or sorts it,
-    // writing the same bytes with fsync and rename for a save.
-    std::printf(
-        "\n| Operation | Records | Time (ms) | Ratio to its floor |\n|---|---:|---:|---:|\n");
-    const char* const operations[] = {"ReadBaseline", "Load",        "Search",
-                                      "Save",         "WriteNoSync", "WriteSyncRename",
-                                      "SortByModel",  "SortByKind",  "SortByPrice"};
-    for (const int records : {Small, Large}) {
-        const std::string suffix = "/" + std::to_string(records);
+    // Each operation against its floor: a warm read() of the file for what reads it, writing
+    // the same bytes with fsync and rename for a save, a straightforward stable sort for a sort.
+    const auto floorOf = [](const std::string& op) -> std::string {
+        if (op.starts_with("Save") || op.starts_with("Write")) {
+            return "WriteSyncRename";
+        }
+        if (op.starts_with("SortBy")) {
+            std::string stable = "Stable"; // appended: GCC 12 warns falsely about operator+
+            return stable.append(op);
+        }
+        if (op.starts_with("StableSortBy")) {
+            return op;
+        }
+        return "ReadBaseline";
+    };
+    const auto time = [&](const std::string& name) {
+        const auto it = collector.seconds.find(name);
+        return it != collector.seconds.end() ? it->second : 0.0;
+    };
+    const char* const operations[] = {"ReadBaseline",     "Load",
+                                      "Search",           "Save",
+                                      "WriteNoSync",      "WriteSyncRename",
+                                      "SortByModel",      "SortByKind",
+                                      "SortByPrice",      "StableSortByModel",
+                                      "StableSortByKind", "StableSortByPrice"};
+    std::printf("\n| Operation | Records | Time (ms) | Floor | Ratio to its floor |\n"
+                "|---|---:|---:|---|---:|\n");
+    for (const int records : {Small, Large, Huge}) {
+        std::string suffix = "/"; // appended: GCC 12 warns falsely about operator+
+        suffix.append(std::to_string(records));
         for (const char* op : operations) {
-            const auto it = collector.seconds.find(op + suffix);
-            if (it == collector.seconds.end()) {
+            const double t = time(op + suffix);
+            if (t == 0) {
                 continue;
             }
-            const std::string floorName =
-                std::string(op).starts_with("Save") || std::string(op).starts_with("Write")
-                    ? "WriteSyncRename"
-                    : "ReadBaseline";
-            const auto floor = collector.seconds.find(floorName + suffix);
-            const double ratio = floor != collector.seconds.end() ? it->second / floor->second : 0;
-            std::printf("| %s | %d | %.3f | %.2f |\n", op, records, it->second * 1e3, ratio);
+            const std::string floor = floorOf(op);
+            const double f = time(floor + suffix);
+            std::printf("| %s | %d | %.3f | %s | %.2f |\n", op, records, t * 1e3, floor.c_str(),
+                        f > 0 ? t / f : 0.0);
         }
     }
+    std::printf("\n| Operation | 1,000,000 to 10,000,000 records |\n|---|---:|\n");
+    for (const char* op : operations) {
+        const double large = time(std::string(op) + "/" + std::to_string(Large));
+        const double huge10 = time(std::string(op) + "/" + std::to_string(Huge));
+        if (large > 0 && huge10 > 0) {
+            std::printf("| %s | %.1fx |\n", op, huge10 / large);
+        }
+    }
+    std::printf("\n");
     for (const auto& [name, value] : collector.counters) {
         std::printf("%s: %.3f\n", name.c_str(), value);
     }

@@ -37,37 +37,37 @@ void LoadRecords(const std::filesystem::path& file, Table& table, Progress* prog
         progress->SetTotal(reader.CompleteRecords());
     }
     ThrowIfStopRequested(progress);
-    // A row holds five texts and, beyond their inline room, about the record's bytes.
-    RequireMemory(reader.CompleteRecords() * (sizeof(RowTexts) + RecordSize));
+    // A loaded row is kept as its record, beside an empty pointer to texts it does not have.
+    RequireMemory(reader.CompleteRecords() * (RecordSize + sizeof(void*)));
     // Built apart and put in place once, so that a stop leaves the table as it was; a failure
     // puts in place the rows read until then.
     Table loaded;
     loaded.SetRowCount(1);
     try {
-        loaded.Reserve(static_cast<int>(reader.CompleteRecords()) + 2);
+        loaded.SetRowCount(static_cast<int>(reader.CompleteRecords()) + 1);
     } catch (const std::bad_alloc&) {
         throw OpenError(std::string(OutOfMemoryMessage)); // nothing read, the table as it was
     }
     bool whole = false;
+    int r = 1; // the row of the next record
     try {
-        int r = 1;
         detail::ProgressSteps steps(progress, RecordsPerStopCheck);
         whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
-            loaded.SetRowCount(r + 1);
-            loaded.SetRow(r, RecordTexts(record));
+            loaded.PutRecordBytes(r, record);
             ++r;
             steps.Step();
         });
+        loaded.CleanRecords(1, r);
         steps.Flush();
-        if (!whole) {
-            // The record after the last complete one is short: its row exists but stays
-            // unfilled.
-            loaded.SetRowCount(r + 1);
-        }
+        // The row count is that of the records read; after a short one (a damaged or
+        // shrunk file) its row exists but stays unfilled.
+        loaded.SetRowCount(whole ? r : r + 1);
     } catch (const Cancelled&) {
         throw;
     } catch (...) {
-        if (loaded.RowCount() > 1) {
+        if (r > 1) {
+            loaded.SetRowCount(r);
+            loaded.CleanRecords(1, r);
             table.TakeDataRows(std::move(loaded));
         }
         throw;
@@ -97,16 +97,31 @@ void Save(const std::filesystem::path& file, const Table& table, Progress* progr
     }
     // Every row is converted before the file system is touched, so a bad number fails the
     // save with nothing changed on disk.
+    // The progress counts the rows converted and then the bytes written.
     const std::size_t records = static_cast<std::size_t>(table.RowCount() - 1);
-    if (progress != nullptr) {
-        progress->SetTotal(records);
-    }
     const std::size_t size = records * RecordSize;
+    ThrowIfStopRequested(progress);
+    // A table of loaded rows is its file already; only rows typed in need converting.
+    if (const auto stored = table.StoredDataRecords()) {
+        if (progress != nullptr) {
+            progress->SetTotal(size);
+        }
+        WriteFileSafely(file, std::string_view(stored->data(), stored->size()), progress);
+        return;
+    }
+    if (progress != nullptr) {
+        progress->SetTotal(records + size);
+    }
     const auto buffer = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
     detail::ProgressSteps steps(progress, RecordsPerStopCheck);
     for (std::size_t i = 0; i < records; ++i) {
-        EncodeRow(table.RowAt(static_cast<int>(i) + 1),
-                  std::span<char, RecordSize>(buffer.get() + i * RecordSize, RecordSize));
+        const int row = static_cast<int>(i) + 1;
+        const std::span<char, RecordSize> out(buffer.get() + i * RecordSize, RecordSize);
+        if (const auto stored = table.StoredRecord(row)) {
+            std::copy(stored->begin(), stored->end(), out.begin());
+        } else {
+            EncodeRow(table.RowAt(row), out);
+        }
         steps.Step();
     }
     ThrowIfStopRequested(progress);

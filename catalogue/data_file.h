@@ -25,11 +25,13 @@ class Table;
 //     "Read beyond end of file". A file that shrinks while read fails the same way where the
 //     read comes back short.
 //   memory running out (a file too large for the memory the process may use): the rows read
-//     so far stay, then "Out of memory".
+//     so far stay, then "Out of memory". The room for all rows is taken before the first
+//     record is read, so a file too large fails there, the table untouched.
 // The new rows are built apart and put in place at the end (or at one of the failures above),
-// so until then the table is as it was. With `progress`, its total is the number of complete
-// records and it advances as they are read; a stop it asks for throws Cancelled within about a
-// tenth of a second and leaves the table exactly as it was before the call.
+// so until then the table is as it was. The records are cleaned (see Table::SetRecord) on
+// several threads; the call returns when all is done. With `progress`, its total is the number of
+// complete records and it advances as they are read; a stop it asks for throws Cancelled within
+// about a tenth of a second and leaves the table exactly as it was before the call.
 void Load(const std::filesystem::path& file, Table& table, Progress* progress = nullptr);
 
 // Writes every data row to the file as one record each, in table order. All rows are
@@ -38,9 +40,9 @@ void Load(const std::filesystem::path& file, Table& table, Progress* progress = 
 // refused with "Invalid filename" even before that). The bytes are then written with
 // WriteFileSafely (catalogue/file/safe_file_write.h), with its guarantees and its errors: the
 // former file is never destroyed by a failure, a killed save leaves the old or the new file.
-// The table is never changed. With `progress`, its total is the number of records and it
-// advances as they are converted and written; a stop it asks for throws Cancelled and leaves
-// the former file as it was (and no temporary file).
+// The table is never changed. With `progress`, its total is the records to convert (none when
+// every row is a loaded record) and the bytes to write, and it advances through both; a stop it
+// asks for throws Cancelled and leaves the former file as it was (and no temporary file).
 void Save(const std::filesystem::path& file, const Table& table, Progress* progress = nullptr);
 
 } // namespace catalogue

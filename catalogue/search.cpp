@@ -59,13 +59,12 @@ void Search(const std::filesystem::path& file, const Criteria& criteria, Table& 
     found.SetRowCount(1);
     bool whole = false;
     try {
-        int m = 1;
         detail::ProgressSteps steps(progress, RecordsPerStopCheck);
         whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
             if (matches(record)) {
+                const int m = found.RowCount();
                 found.SetRowCount(m + 1);
-                found.SetRow(m, RecordTexts(record));
-                ++m;
+                found.SetRecord(m, record);
             }
             steps.Step();
         });

@@ -23,7 +23,10 @@ class Table;
 //
 // With `progress`, its total is twice the number of data rows (the keys read, then the rows
 // put in order) and it advances through both; a stop it asks for throws Cancelled within
-// about a tenth of a second and leaves the order exactly as it was before the call.
+// about a tenth of a second and leaves the order exactly as it was before the call. The last
+// step, moving the rows into their new order, is not broken off: a stop asked during it comes
+// too late and the sort completes. The work is spread over the cores; the call returns when
+// it is done, and the table must not be used meanwhile.
 //
 // With `applied`, it receives the order the call gave the data rows, as
 // Table::PermuteDataRows takes it (data row i + 1 now holds what data row applied[i] held

@@ -1,25 +1,90 @@
 #include "catalogue/table.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
+
+#include "catalogue/integer_text.h"
+#include "catalogue/parallel.h"
+#include "catalogue/record.h"
 
 namespace catalogue {
 
 namespace {
 
-// Asks the processor to fetch the row's five texts (160 bytes) into the cache for reading. A
-// hint only, and a built-in of GCC and Clang: other compilers go without it, and the sort
-// then takes about twice as long on a million rows.
-void PrefetchRow(const RowTexts& row)
+static_assert(sizeof(Table::Record) == RecordSize);
+
+// A length byte above 30, which no record kept by the table has, marks a row of empty cells.
+constexpr char EmptyRowMark = '\xFF';
+
+Table::Record EmptyRow()
 {
-#if defined(__GNUC__) || defined(__clang__)
-    const char* at = reinterpret_cast<const char*>(&row);
-    __builtin_prefetch(at, 0);
-    __builtin_prefetch(at + 64, 0);
-    __builtin_prefetch(at + 128, 0);
-#else
-    static_cast<void>(row);
-#endif
+    Table::Record record{};
+    record[0] = EmptyRowMark;
+    return record;
+}
+
+bool IsEmptyRow(const Table::Record& record)
+{
+    return record[0] == EmptyRowMark;
+}
+
+bool IsEmpty(const RowTexts& texts)
+{
+    return std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); });
+}
+
+// The record whose RecordTexts are exactly `texts`, when there is one.
+bool ToRecord(const RowTexts& texts, Table::Record& out)
+{
+    for (int c = 0; c < 3; ++c) {
+        if (texts[static_cast<std::size_t>(c)].size() > FieldTextCapacity) {
+            return false;
+        }
+    }
+    std::int32_t price = 0;
+    std::int32_t quantity = 0;
+    if (!TryStrToInt(texts[3], price) || IntToStr(price) != texts[3] ||
+        !TryStrToInt(texts[4], quantity) || IntToStr(quantity) != texts[4]) {
+        return false;
+    }
+    EncodeRow(texts, out);
+    return true;
+}
+
+// The record as Save writes it back: a length byte above 30 read as 30, the character bytes
+// beyond the length and the alignment bytes zero; what EncodeRecord(DecodeRecord(in)) gives.
+// KeptBytes[n][i] keeps character i of a text of length n: all ones below n, zero from n on.
+constexpr auto KeptBytes = [] {
+    std::array<std::array<unsigned char, FieldTextCapacity>, FieldTextCapacity + 1> masks{};
+    for (std::size_t n = 0; n <= FieldTextCapacity; ++n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            masks[n][i] = 0xFF;
+        }
+    }
+    return masks;
+}();
+
+void CanonicalRecord(const char* in, char* out)
+{
+    // Fixed-size steps, which the compiler turns into a few vector instructions: a load takes
+    // this for every record.
+    if (out != in) {
+        std::memcpy(out, in, RecordSize);
+    }
+    for (const std::size_t field :
+         {offsetof(TPhone, Kind), offsetof(TPhone, Model), offsetof(TPhone, Maker)}) {
+        const std::size_t length =
+            std::min<std::size_t>(static_cast<unsigned char>(in[field]), FieldTextCapacity);
+        out[field] = static_cast<char>(length);
+        const auto& kept = KeptBytes[length];
+        for (std::size_t i = 0; i < FieldTextCapacity; ++i) {
+            out[field + 1 + i] =
+                static_cast<char>(static_cast<unsigned char>(in[field + 1 + i]) & kept[i]);
+        }
+    }
+    std::memset(out + offsetof(TPhone, alignment), 0, sizeof(TPhone::alignment));
 }
 
 } // namespace
@@ -37,7 +102,25 @@ const std::array<std::string_view, ColumnCount>& HeaderCaptions()
     return captions;
 }
 
-Table::Table() : rows_(2) {}
+Table::Table() : records_(2, EmptyRow()), texts_(2) {}
+
+Table::Table(const Table& other)
+    : records_(other.records_), texts_(other.texts_.size()), col_(other.col_), row_(other.row_)
+{
+    for (std::size_t r = 0; r < texts_.size(); ++r) {
+        if (other.texts_[r]) {
+            texts_[r] = std::make_unique<RowTexts>(*other.texts_[r]);
+        }
+    }
+}
+
+Table& Table::operator=(const Table& other)
+{
+    if (this != &other) {
+        *this = Table(other);
+    }
+    return *this;
+}
 
 void Table::CheckCol(int col)
 {
@@ -66,18 +149,66 @@ void Table::FixCurrentRow()
     }
 }
 
-const std::string& Table::Cells(int col, int row) const
+RowTexts Table::Texts(int row) const
+{
+    const auto r = static_cast<std::size_t>(row);
+    if (texts_[r]) {
+        return *texts_[r];
+    }
+    if (IsEmptyRow(records_[r])) {
+        return {};
+    }
+    return RecordTexts(records_[r]);
+}
+
+void Table::Store(int row, RowTexts texts)
+{
+    const auto r = static_cast<std::size_t>(row);
+    Record record{};
+    if (IsEmpty(texts)) {
+        records_[r] = EmptyRow();
+        texts_[r].reset();
+    } else if (ToRecord(texts, record)) {
+        records_[r] = record;
+        texts_[r].reset();
+    } else if (texts_[r]) {
+        *texts_[r] = std::move(texts);
+    } else {
+        texts_[r] = std::make_unique<RowTexts>(std::move(texts));
+    }
+}
+
+std::string Table::Cells(int col, int row) const
 {
     CheckCol(col);
     CheckRow(row);
-    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    const auto r = static_cast<std::size_t>(row);
+    if (texts_[r]) {
+        return (*texts_[r])[static_cast<std::size_t>(col)];
+    }
+    if (IsEmptyRow(records_[r])) {
+        return {};
+    }
+    // One field made from the record, not the whole row.
+    if (IsNumberColumn(col)) {
+        return IntToStr(StoredNumber(records_[r], col));
+    }
+    return std::string(StoredText(records_[r], col));
+}
+
+const RowTexts* Table::KeptTexts(int row) const
+{
+    CheckRow(row);
+    return texts_[static_cast<std::size_t>(row)].get();
 }
 
 void Table::SetCells(int col, int row, std::string text)
 {
     CheckCol(col);
     CheckRow(row);
-    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(text);
+    RowTexts texts = Texts(row);
+    texts[static_cast<std::size_t>(col)] = std::move(text);
+    Store(row, std::move(texts));
 }
 
 void Table::SetRowCount(int count)
@@ -85,7 +216,27 @@ void Table::SetRowCount(int count)
     if (count < 1) {
         count = 1;
     }
-    rows_.resize(static_cast<std::size_t>(count));
+    const auto size = static_cast<std::size_t>(count);
+    const std::size_t former = records_.size();
+    if (size < former) {
+    }
+    texts_.resize(size);
+    try {
+        records_.resize(size);
+    } catch (...) {
+        texts_.resize(former);
+        throw;
+    }
+    if (size > former) {
+        const std::size_t added = size - former;
+        const std::size_t parts = detail::PartsFor(added);
+        const Record empty = EmptyRow();
+        detail::RunParts(parts, [&](std::size_t part) {
+            const detail::Range range = detail::PartOf(added, parts, part);
+            std::fill(records_.begin() + static_cast<std::ptrdiff_t>(former + range.begin),
+                      records_.begin() + static_cast<std::ptrdiff_t>(former + range.end), empty);
+        });
+    }
     FixCurrentRow();
 }
 
@@ -94,7 +245,10 @@ void Table::AssignRow(int dst, int src)
     CheckRow(dst);
     CheckRow(src);
     if (dst != src) {
-        rows_[static_cast<std::size_t>(dst)] = rows_[static_cast<std::size_t>(src)];
+        const auto d = static_cast<std::size_t>(dst);
+        const auto s = static_cast<std::size_t>(src);
+        texts_[d] = texts_[s] ? std::make_unique<RowTexts>(*texts_[s]) : nullptr;
+        records_[d] = records_[s];
     }
 }
 
@@ -111,15 +265,24 @@ void Table::SetCurrent(int col, int row)
 
 void Table::PrintHeader()
 {
+    RowTexts texts;
     const auto& captions = HeaderCaptions();
     for (int c = 0; c < ColumnCount; ++c) {
-        rows_[0][static_cast<std::size_t>(c)] = std::string(captions[static_cast<std::size_t>(c)]);
+        texts[static_cast<std::size_t>(c)] = std::string(captions[static_cast<std::size_t>(c)]);
     }
+    Store(0, std::move(texts));
 }
 
 void Table::Append(RowTexts texts)
 {
-    rows_.push_back(std::move(texts));
+    records_.push_back(EmptyRow());
+    try {
+        texts_.emplace_back();
+    } catch (...) {
+        records_.pop_back();
+        throw;
+    }
+    Store(RowCount() - 1, std::move(texts));
     FixCurrentRow();
 }
 
@@ -129,7 +292,14 @@ void Table::InsertRow(int row, RowTexts texts)
         throw std::out_of_range("catalogue::Table: no row " + std::to_string(row) +
                                 " to insert before, of " + std::to_string(RowCount()));
     }
-    rows_.insert(rows_.begin() + row, std::move(texts));
+    records_.insert(records_.begin() + row, EmptyRow());
+    try {
+        texts_.insert(texts_.begin() + row, nullptr);
+    } catch (...) {
+        records_.erase(records_.begin() + row);
+        throw;
+    }
+    Store(row, std::move(texts));
     FixCurrentRow();
 }
 
@@ -139,9 +309,8 @@ void Table::DeleteRow()
         return;
     }
     // Moving the later rows up one is what the row-by-row assignment leaves, without copies.
-    auto first = rows_.begin() + row_;
-    std::move(first + 1, rows_.end(), first);
-    rows_.pop_back();
+    records_.erase(records_.begin() + row_);
+    texts_.erase(texts_.begin() + row_);
     FixCurrentRow();
 }
 
@@ -150,13 +319,13 @@ void Table::ChangeCell(std::string text)
     if (RowCount() == 1) {
         return;
     }
-    rows_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)] = std::move(text);
+    SetCells(col_, row_, std::move(text));
 }
 
 void Table::StartNewList()
 {
     SetRowCount(2);
-    rows_[1] = RowTexts{};
+    Store(1, RowTexts{});
 }
 
 void Table::SwapCells(int row, int col)
@@ -165,31 +334,36 @@ void Table::SwapCells(int row, int col)
     CheckRow(row);
     CheckRow(row + 1);
     const auto c = static_cast<std::size_t>(col);
-    rows_[static_cast<std::size_t>(row)][c].swap(rows_[static_cast<std::size_t>(row) + 1][c]);
+    RowTexts upper = Texts(row);
+    RowTexts lower = Texts(row + 1);
+    upper[c].swap(lower[c]);
+    Store(row, std::move(upper));
+    Store(row + 1, std::move(lower));
 }
 
 void Table::Reserve(int count)
 {
     if (count > 0) {
-        rows_.reserve(static_cast<std::size_t>(count));
+        records_.reserve(static_cast<std::size_t>(count));
+        texts_.reserve(static_cast<std::size_t>(count));
     }
 }
 
-const RowTexts& Table::RowAt(int row) const
+RowTexts Table::RowAt(int row) const
 {
     CheckRow(row);
-    return rows_[static_cast<std::size_t>(row)];
+    return Texts(row);
 }
 
 void Table::SetRow(int row, RowTexts texts)
 {
     CheckRow(row);
-    rows_[static_cast<std::size_t>(row)] = std::move(texts);
+    Store(row, std::move(texts));
 }
 
 void Table::PermuteDataRows(std::span<const int> order)
 {
-    const std::size_t dataRows = rows_.size() - 1;
+    const std::size_t dataRows = records_.size() - 1;
     if (order.size() != dataRows) {
         throw std::invalid_argument("catalogue::Table::PermuteDataRows: wrong length");
     }
@@ -201,44 +375,152 @@ void Table::PermuteDataRows(std::span<const int> order)
         }
         seen[static_cast<std::size_t>(src) - 1] = true;
     }
-    // Rows are moved in place along the cycles of the permutation, so no second table of
-    // rows is allocated. Each cycle is listed first, which lets the scattered rows be
-    // prefetched ahead of the moves instead of waiting for one cache miss after another.
-    // `seen` now marks the rows still to be placed.
-    std::vector<std::size_t> cycle;
-    constexpr std::size_t ahead = 8;
-    for (std::size_t start = 0; start < dataRows; ++start) {
-        if (!seen[start]) {
-            continue;
+    MoveAlongCycles(order);
+}
+
+void Table::MoveAlongCycles(std::span<const int> order)
+{
+    // Rows are moved in place along the cycles of the permutation, so no second table of rows
+    // is allocated: position p takes the row from order[p]. Following a cycle is a walk from
+    // one scattered row to the next, so the walks are cut at fixed anchors (every Stride-th
+    // position) into segments that threads walk side by side: each segment begins at an anchor
+    // and ends before the next anchor on its cycle, whose row is set aside beforehand. The
+    // cycles that hold no anchor (short ones) are then walked by the thread that meets their
+    // lowest position.
+    const std::size_t dataRows = records_.size() - 1;
+    constexpr std::size_t Stride = 256;
+    const auto source = [&](std::size_t p) { return static_cast<std::size_t>(order[p]) - 1; };
+    const auto isAnchor = [](std::size_t p) { return p % Stride == 0; };
+    const bool anyTexts =
+        std::any_of(texts_.begin() + 1, texts_.end(),
+                    [](const std::unique_ptr<RowTexts>& t) { return t != nullptr; });
+    const auto move = [&](std::size_t to, std::size_t from) {
+        records_[to + 1] = records_[from + 1];
+        if (anyTexts) {
+            texts_[to + 1] = std::move(texts_[from + 1]);
         }
-        cycle.clear();
-        for (std::size_t at = start; seen[at]; at = static_cast<std::size_t>(order[at]) - 1) {
-            seen[at] = false;
-            cycle.push_back(at + 1);
-        }
-        if (cycle.size() == 1) {
-            continue;
-        }
-        RowTexts held = std::move(rows_[cycle[0]]);
-        for (std::size_t j = 0; j + 1 < cycle.size(); ++j) {
-            if (j + ahead < cycle.size()) {
-                PrefetchRow(rows_[cycle[j + ahead]]);
-            }
-            rows_[cycle[j]] = std::move(rows_[cycle[j + 1]]);
-        }
-        rows_[cycle.back()] = std::move(held);
+    };
+    const std::size_t anchors = (dataRows + Stride - 1) / Stride;
+    std::vector<Record> heldRecords(anchors);
+    std::vector<std::unique_ptr<RowTexts>> heldTexts(anyTexts ? anchors : 0);
+    std::vector<std::uint8_t> walked(dataRows, 0); // written before the cycles without anchors
+    for (std::size_t k = 0; k < anchors; ++k) {
+        heldRecords[k] = records_[k * Stride + 1];
     }
+    const std::size_t parts = detail::PartsFor(dataRows);
+    const auto walkSegments = [&](std::size_t part) {
+        const detail::Range mine = detail::PartOf(anchors, parts, part);
+        for (std::size_t k = mine.begin; k < mine.end; ++k) {
+            std::size_t at = k * Stride;
+            walked[at] = 1;
+            std::size_t from = source(at);
+            if (from == at) { // a row that stays
+                if (anyTexts) {
+                    texts_[at + 1] = std::move(heldTexts[k]);
+                }
+                continue;
+            }
+            while (!isAnchor(from)) {
+                move(at, from);
+                at = from;
+                walked[at] = 1;
+                from = source(at);
+            }
+            records_[at + 1] = heldRecords[from / Stride];
+            if (anyTexts) {
+                texts_[at + 1] = std::move(heldTexts[from / Stride]);
+            }
+        }
+    };
+    const auto walkCyclesWithoutAnchors = [&](std::size_t part) {
+        const detail::Range mine = detail::PartOf(dataRows, parts, part);
+        for (std::size_t start = mine.begin; start < mine.end; ++start) {
+            if (walked[start] != 0 || source(start) == start) {
+                continue;
+            }
+            std::size_t at = source(start);
+            while (at > start) {
+                at = source(at);
+            }
+            if (at != start) {
+                continue; // a lower position of this cycle leads it
+            }
+            const Record heldRecord = records_[start + 1];
+            std::unique_ptr<RowTexts> heldText = anyTexts ? std::move(texts_[start + 1]) : nullptr;
+            at = start;
+            for (std::size_t from = source(at); from != start; at = from, from = source(at)) {
+                move(at, from);
+            }
+            records_[at + 1] = heldRecord;
+            if (anyTexts) {
+                texts_[at + 1] = std::move(heldText);
+            }
+        }
+    };
+    if (anyTexts) {
+        for (std::size_t k = 0; k < anchors; ++k) {
+            heldTexts[k] = std::move(texts_[k * Stride + 1]);
+        }
+    }
+    detail::RunParts(parts, walkSegments);
+    detail::RunParts(parts, walkCyclesWithoutAnchors);
 }
 
 void Table::TakeDataRows(Table&& from)
 {
-    from.rows_[0] = std::move(rows_[0]);
-    rows_.swap(from.rows_);
+    std::swap(from.records_[0], records_[0]);
+    std::swap(from.texts_[0], texts_[0]);
+    records_.swap(from.records_);
+    texts_.swap(from.texts_);
     from.SetRowCount(1);
     FixCurrentRow();
     if (RowCount() > 1) {
         row_ = 1;
     }
+}
+
+void Table::SetRecord(int row, std::span<const char, 104> record)
+{
+    CheckRow(row);
+    const auto r = static_cast<std::size_t>(row);
+    CanonicalRecord(record.data(), records_[r].data());
+    texts_[r].reset();
+}
+
+void Table::CleanRecords(int first, int end)
+{
+    const auto begin = static_cast<std::size_t>(first);
+    const std::size_t count = static_cast<std::size_t>(end) - begin;
+    const std::size_t parts = detail::PartsFor(count);
+    detail::RunParts(parts, [&](std::size_t part) {
+        const detail::Range range = detail::PartOf(count, parts, part);
+        for (std::size_t r = begin + range.begin; r < begin + range.end; ++r) {
+            CanonicalRecord(records_[r].data(), records_[r].data());
+        }
+    });
+}
+
+std::optional<std::span<const char, 104>> Table::StoredRecord(int row) const
+{
+    CheckRow(row);
+    const auto r = static_cast<std::size_t>(row);
+    if (texts_[r] || IsEmptyRow(records_[r])) {
+        return std::nullopt;
+    }
+    return std::span<const char, 104>(records_[r]);
+}
+
+std::optional<std::span<const char>> Table::StoredDataRecords() const
+{
+    for (std::size_t r = 1; r < records_.size(); ++r) {
+        if (texts_[r] || IsEmptyRow(records_[r])) {
+            return std::nullopt;
+        }
+    }
+    if (records_.size() < 2) {
+        return std::span<const char>();
+    }
+    return std::span<const char>(records_[1].data(), (records_.size() - 1) * RecordSize);
 }
 
 } // namespace catalogue

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace catalogue {
@@ -36,6 +41,14 @@ const std::array<std::string_view, ColumnCount>& HeaderCaptions();
 // std::out_of_range only when called with a column or row that does not exist, which is a
 // fault of the caller.
 //
+// A row whose texts are exactly what a data file record gives (texts of at most 30
+// characters, price and quantity the decimal text of a 32-bit value, as every loaded row is)
+// is kept as that 104-byte record; any other row as its five texts. Cells and RowAt return
+// copies, made from the record where the row is kept as one, so that nothing they hand out
+// can change under a reader: const members may be called from several threads at once (a
+// worker saving or exporting while the window paints), as long as no member that changes the
+// table runs beside them.
+//
 // Current cell (Col(), Row()): while data rows exist (RowCount() >= 2) Row() lies in
 // 1..RowCount()-1; with the header row alone (RowCount() == 1) Row() is 0 and there is no
 // current data row. When the count becomes >= 2 again the current row becomes 1. Col()
@@ -43,14 +56,22 @@ const std::array<std::string_view, ColumnCount>& HeaderCaptions();
 class Table
 {
 public:
+    // The 104 bytes of a data file record, as catalogue/record.h lays them out.
+    using Record = std::array<char, 104>;
+
     // Row count 2 (header and one data row), every cell empty, current cell (0, 1).
     Table();
+    Table(const Table& other);
+    Table(Table&& other) noexcept = default;
+    Table& operator=(const Table& other);
+    Table& operator=(Table&& other) noexcept = default;
+    ~Table() = default;
 
     // Throws std::out_of_range for col outside 0..4 or row outside 0..RowCount()-1.
-    const std::string& Cells(int col, int row) const;
+    std::string Cells(int col, int row) const;
     void SetCells(int col, int row, std::string text);
 
-    int RowCount() const { return static_cast<int>(rows_.size()); }
+    int RowCount() const { return static_cast<int>(records_.size()); }
     // A count below 1 gives 1. Lowering drops the rows at and beyond the new count; when the
     // current row is dropped the current cell moves to the new last row, same column.
     // Raising adds empty rows at the end.
@@ -90,7 +111,7 @@ public:
     // Makes room for `count` rows so that raising the count up to it does not reallocate.
     void Reserve(int count);
     // The whole row; throws std::out_of_range for a row that does not exist.
-    const RowTexts& RowAt(int row) const;
+    RowTexts RowAt(int row) const;
     // Replaces a whole row; throws std::out_of_range for a row that does not exist.
     void SetRow(int row, RowTexts texts);
     // Reorders the data rows by moving, not copying: afterwards data row i + 1 holds what
@@ -103,12 +124,68 @@ public:
     // apart (a load, a search) puts them in place in one step at its end.
     void TakeDataRows(Table&& from);
 
+    // Replaces a row with what RecordTexts gives for `record`, without making the texts.
+    // Throws std::out_of_range for a row that does not exist.
+    void SetRecord(int row, std::span<const char, 104> record);
+    // SetRecord of many rows in two steps, for a load: PutRecordBytes copies the 104 bytes as
+    // they are into a row raised by SetRowCount (not checked), then CleanRecords makes rows
+    // first..end-1 what SetRecord would have (the unused bytes cleared), over all cores. A
+    // row written by PutRecordBytes must not be read before it is cleaned.
+    void PutRecordBytes(int row, std::span<const char, 104> record)
+    {
+        std::copy(record.begin(), record.end(), records_[static_cast<std::size_t>(row)].begin());
+    }
+    void CleanRecords(int first, int end);
+    // The row's texts when it is kept as texts (not as a record, not empty), else nullptr; valid
+    // until the table changes. Safe alongside other const calls, and quick.
+    const RowTexts* KeptTexts(int row) const;
+    // The row as the record Save writes for it, when it is kept as one; std::nullopt for a row
+    // kept as texts (use RowAt). Safe alongside other const calls, and quick.
+    std::optional<std::span<const char, 104>> StoredRecord(int row) const;
+    // Data rows 1..RowCount()-1 as one run of records, when every one of them is kept as a
+    // record (the file Save writes, byte for byte); std::nullopt otherwise.
+    std::optional<std::span<const char>> StoredDataRecords() const;
+
 private:
     void CheckRow(int row) const;
     static void CheckCol(int col);
     void FixCurrentRow();
+    // The texts of a row that exists, made from its record if it is kept as one.
+    RowTexts Texts(int row) const;
+    // PermuteDataRows of a checked permutation.
+    void MoveAlongCycles(std::span<const int> order);
+    // Keeps `texts` as row `row`, as a record when they are exactly one's texts.
+    void Store(int row, RowTexts texts);
 
-    std::vector<RowTexts> rows_;
+    // Row r is texts_[r] when that is set, else the record records_[r] (or, with the length
+    // byte of its first text 0xFF, which no record has, a row of empty cells).
+    // Rows raised into existence are written once, by several threads for many rows, so
+    // that a large load or search does not wait for the memory to be cleared first.
+    template <typename T>
+    struct UnclearedAllocator : std::allocator<T>
+    {
+        template <typename U>
+        struct rebind
+        {
+            using other = UnclearedAllocator<U>;
+        };
+        UnclearedAllocator() = default;
+        template <typename U>
+        explicit UnclearedAllocator(const UnclearedAllocator<U>& /*other*/) noexcept
+        {}
+        template <typename U>
+        void construct(U* at) noexcept
+        {
+            ::new (static_cast<void*>(at)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* at, Args&&... args)
+        {
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
+    std::vector<Record, UnclearedAllocator<Record>> records_;
+    std::vector<std::unique_ptr<RowTexts>> texts_;
     int col_ = 0;
     int row_ = 1;
 };

@@ -32,8 +32,9 @@ constexpr std::size_t WriteChunk = std::size_t{4} << 20;
 constexpr int NameRaceAttempts = 100;
 
 // Writes `data` at `offset`. Returns 0 or the errno of the failure; a write that makes no
-// progress counts as no space. Throws Cancelled before a chunk once `progress` asks to stop.
-int WriteAllAt(int fd, std::string_view data, off_t offset, const Progress* progress = nullptr)
+// progress counts as no space. Throws Cancelled before a chunk once `progress` asks to stop,
+// and advances it by the bytes written.
+int WriteAllAt(int fd, std::string_view data, off_t offset, Progress* progress = nullptr)
 {
     while (!data.empty()) {
         ThrowIfStopRequested(progress);
@@ -49,6 +50,9 @@ int WriteAllAt(int fd, std::string_view data, off_t offset, const Progress* prog
         }
         data.remove_prefix(static_cast<std::size_t>(n));
         offset += n;
+        if (progress != nullptr) {
+            progress->Advance(static_cast<std::uint64_t>(n));
+        }
     }
     return 0;
 }
@@ -134,7 +138,7 @@ bool SameFile(const struct stat& a, const struct stat& b)
 // names no file any more, or one that cannot be opened for writing. Throws what
 // LockExclusively throws, and "File access denied" for a name swapped to what is no regular
 // file.
-FileDescriptor LockNamedFile(const std::filesystem::path& path, const Progress* progress)
+FileDescriptor LockNamedFile(const std::filesystem::path& path, Progress* progress)
 {
     for (int attempt = 0; attempt < NameRaceAttempts; ++attempt) {
         // O_NONBLOCK keeps a FIFO put in the file's place from hanging the open; regular files
@@ -163,7 +167,7 @@ FileDescriptor LockNamedFile(const std::filesystem::path& path, const Progress* 
 
 // Writes, flushes and closes a second descriptor of the file, so that a failure reported only
 // by close() is seen before the rename while the lock, held by the first, stays.
-int WriteAndFlush(int fd, std::string_view content, const Progress* progress)
+int WriteAndFlush(int fd, std::string_view content, Progress* progress)
 {
     FileDescriptor writer(::dup(fd));
     if (writer.Get() < 0) {
@@ -220,7 +224,7 @@ int GrowFirst(int fd, std::string_view content, std::size_t former)
 // The in-place rewrite, for a file that a new file cannot replace with all it carries. Takes
 // the lock every save of the file takes, on the file the name names once the lock is held.
 void RewriteInPlace(const std::filesystem::path& target, std::string_view content,
-                    const Progress* progress)
+                    Progress* progress)
 {
     FileDescriptor fd = LockNamedFile(target, progress);
     if (fd.Get() < 0) {
@@ -265,8 +269,7 @@ bool RenameRefused(int err)
 // other hard links (a rename would part them), the new file cannot carry its owner, group,
 // mode, ACL and extended attributes, the folder takes no new file (or none of a name that
 // long), or it refuses the rename (sticky folder, bind mount).
-bool ReplaceThroughTemporary(const Target& target, std::string_view content,
-                             const Progress* progress)
+bool ReplaceThroughTemporary(const Target& target, std::string_view content, Progress* progress)
 {
     if (target.former && target.former->st_nlink > 1) {
         return false;
@@ -315,7 +318,7 @@ bool ReplaceThroughTemporary(const Target& target, std::string_view content,
 } // namespace
 
 void WriteFileSafely(const std::filesystem::path& file, std::string_view content,
-                     const Progress* progress)
+                     Progress* progress)
 {
     if (file.empty()) {
         throw Error(std::string(InvalidFilenameMessage));

@@ -44,9 +44,9 @@ namespace catalogue {
 // `progress`, when given, may stop the write: it is asked between chunks of a few MB, while a
 // lock is waited for, and before the rename (an in-place rewrite: until it begins to overwrite
 // the former bytes). A stop then throws Cancelled, leaving exactly what a failure leaves (the
-// former file as it was, no temporary file). The progress is not advanced: it is the caller's
-// to count.
+// former file as it was, no temporary file). The progress is advanced by the bytes written to
+// the temporary file (its total is the caller's to set).
 void WriteFileSafely(const std::filesystem::path& file, std::string_view content,
-                     const Progress* progress = nullptr);
+                     Progress* progress = nullptr);
 
 } // namespace catalogue

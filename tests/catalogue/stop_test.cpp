@@ -69,9 +69,10 @@ public:
         file_ = Path("stock.dat");
         large_ = MakeTable(GeneratedRows(LargeRows));
         catalogue::Save(file_, large_);
-        // A different table to save over the file, so that a save that went through shows.
+        // A different table to save over the file, so that a save that went through shows;
+        // a price written "0050" keeps its rows as texts, which the save converts one by one.
         other_ = large_;
-        other_.SetCells(1, 1, "changed");
+        other_.SetCells(3, 1, "0050");
         shown_ = MakeTable({{"a", "b", "c", "1", "2"}, {"d", "e", "f", "3", "4"}});
         shown_.PrintHeader();
         shown_.SetCurrent(2, 2);

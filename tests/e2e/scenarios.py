@@ -383,8 +383,9 @@ def export_and_print(session):
 def long_load(session):
     """Opening two million rows: the progress window comes after half a second while the main
     window goes on painting, and Escape in the progress window leaves the former list and
-    title. The program gets a twentieth of the processor meanwhile, as on a busy machine, so
-    that the load lasts seconds however fast the machine is."""
+    title. The program gets a hundredth of the processor or less meanwhile, as on a very busy
+    machine, so that the load, which reads over all cores, lasts seconds however fast the
+    machine is."""
     desktop = session.desktop
     rows = [("сотовый", "Ряд %07d" % n, "Телта", n, n % 50) for n in range(1000)]
     with open(session.path("big.dat"), "wb") as file:
@@ -393,19 +394,24 @@ def long_load(session):
 
     with session.step("a long load: the progress window is up, the main window repaints what "
                       "it is asked to"):
-        desktop.key("ctrl+o")
-        with session.slowed(lambda: session.choose_file("Открыть", "big.dat")):
-            progress = session.wait_window("Открытие big.dat…")
-            desktop.unmap_and_map(session.main)
-            wait_until("the main window painted again",
-                       lambda: desktop.distinct_colours(session.main, 60) > 8)
-            if progress not in session.windows():
-                raise StepFailed("the progress window went while the load ran")
-        session.expect_alone(session.file_title("big.dat"))
+        # A machine so fast that the load ends before the repaint is seen gets a smaller share.
+        for share in (0.01, 0.004, 0.0015):
+            desktop.key("ctrl+o")
+            with session.slowed(lambda: session.choose_file("Открыть", "big.dat"), share):
+                progress = session.wait_window("Открытие big.dat…")
+                desktop.unmap_and_map(session.main)
+                wait_until("the main window painted again",
+                           lambda: desktop.distinct_colours(session.main, 60) > 8, timeout=60)
+                seen_during_load = progress in session.windows()
+            session.expect_alone(session.file_title("big.dat"))
+            if seen_during_load:
+                break
+        else:
+            raise StepFailed("the progress window went while the load ran, at every share")
 
     with session.step("Escape in the progress window: the title stays"):
         desktop.key("ctrl+o")
-        with session.slowed(lambda: session.choose_file("Открыть", "other.dat")):
+        with session.slowed(lambda: session.choose_file("Открыть", "other.dat"), 0.01):
             progress = session.wait_window("Открытие other.dat…")
             wait_until("the progress window to have the keyboard",
                        lambda: desktop.focused_window() == progress)

@@ -82,8 +82,8 @@ TEST_F(MemoryCgroup, LoadBeyondTheLimitIsOutOfMemoryAndWithinItLoads)
         std::uint64_t records;
         const char* report;
     };
-    // A million empty records: a table of 160 MB alone, past the limit.
-    for (const Case c : {Case{"past the limit", 1'000'000, "Out of memory, 2 rows kept"},
+    // Two million empty records: a table of over 200 MB alone, past the limit.
+    for (const Case c : {Case{"past the limit", 2'000'000, "Out of memory, 2 rows kept"},
                          Case{"within the limit", 50'000, "loaded 50001 rows"}}) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir_ / "big.dat";

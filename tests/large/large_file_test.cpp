@@ -268,19 +268,13 @@ TEST_F(LargeFile, FileTooLargeForMemoryIsAClearError)
         catalogue::Table table;
         catalogue::Load(file, table);
     };
-    // What a load of this file maps, measured without a limit.
-    const std::string need = UnderMemoryLimit(std::uint64_t{1} << 40, [&] {
-        const std::uint64_t before = testsupport::MappedBytes();
-        catalogue::Table table;
-        catalogue::Load(file, table);
-        throw catalogue::Error(std::to_string(testsupport::MappedBytes() - before));
-    });
-    const std::uint64_t needed = std::stoull(need);
-    // Too little for the table's row list, and enough for that but not for all the texts.
-    for (const int percent : {5, 75, 95}) {
-        SCOPED_TRACE(std::to_string(percent) + "% of the " + std::to_string(needed >> 20) +
-                     " MB needed");
-        EXPECT_EQ(UnderMemoryLimit(needed / 100 * static_cast<unsigned>(percent), load),
+    // A loaded row takes at least its record's 104 bytes, so a load can never fit in less
+    // address space than the file's size (threads it cannot start only make it slower).
+    const std::uint64_t size = fs::file_size(file);
+    for (const int percent : {5, 50, 95}) {
+        SCOPED_TRACE(std::to_string(percent) + "% of the file's " + std::to_string(size >> 20) +
+                     " MB");
+        EXPECT_EQ(UnderMemoryLimit(size / 100 * static_cast<unsigned>(percent), load),
                   "Out of memory");
     }
 #endif

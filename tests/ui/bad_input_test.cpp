@@ -447,8 +447,8 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
 {
     QString report;
     Opened o;
-    // Room for what the windows set aside to show the rows, then for the row list of a
-    // million records (160 MB) and about half their texts.
+    // Room for what the windows set aside to show the rows, then for about two thirds of
+    // the rows of three million records (312 MB).
     if (!CapAddressSpace(platform::MemoryReserve::BytesFor(records * 104) +
                          (std::uint64_t{224} << 20))) {
         return u"setrlimit failed"_s;
@@ -571,13 +571,14 @@ void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox_data()
     // what it had.
     QTest::newRow("open, sparse 4 GB")
         << u"open"_s << (qint64{4} << 30) / 104 << true << u"3"_s << false;
-    // A million records of full texts: the row list would fit, but not the rows with their
-    // texts, which the load sees before it makes room: nothing is read.
-    QTest::newRow("open, full texts") << u"open"_s << qint64{1'000'000} << false << u"3"_s << false;
+    // Three million records of full texts: the table keeps a loaded row in its 104 bytes, so
+    // the rows of a file as large as the limit are what does not fit, which the load sees
+    // before it makes room: nothing is read.
+    QTest::newRow("open, full texts") << u"open"_s << qint64{3'000'000} << false << u"3"_s << false;
     // The search cannot know beforehand how many records match: it fills the memory up, and
     // the box comes with almost nothing left.
     QTest::newRow("search, full texts")
-        << u"search"_s << qint64{1'000'000} << false << QString() << true;
+        << u"search"_s << qint64{3'000'000} << false << QString() << true;
 }
 
 // A data file too large for memory, opened or searched under a capped address space: the

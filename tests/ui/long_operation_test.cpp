@@ -228,7 +228,9 @@ void LongOperationTest::cancelLeavesEverythingAsItWas()
     Choose(form, "N12");
     form.CatalogueTable().SetCurrent(3, 7);
     const QString other = o.program.PathOf(u"другой.dat"_s);
-    WriteBytes(other, LargeFileBytes().left(qsizetype{LargeRecords / 2} * 104));
+    // Four times the stock: the load reads over all cores, and must last long enough to be
+    // stopped part-way.
+    WriteBytes(other, LargeFileBytes().repeated(4));
     const QString formerData = o.program.PathOf(u"прежний.dat"_s);
     WriteBytes(formerData, LargeFileBytes().left(qsizetype{3} * 104));
     const QString formerCsv = o.program.PathOf(u"прежний.csv"_s);

@@ -5,6 +5,7 @@
 #include "ui/platform/CodePage1251.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -82,7 +83,12 @@ std::string CsvText(const catalogue::Table& table, catalogue::Progress* progress
 void ExportCsv(const std::filesystem::path& file, const catalogue::Table& table,
                catalogue::Progress* progress)
 {
-    catalogue::WriteFileSafely(file, CsvText(table, progress), progress);
+    const std::string text = CsvText(table, progress);
+    // Then the bytes written, which only now are known.
+    if (progress != nullptr) {
+        progress->SetTotal(progress->Total() + text.size());
+    }
+    catalogue::WriteFileSafely(file, text, progress);
 }
 
 } // namespace platform
