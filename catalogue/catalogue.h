@@ -2,8 +2,8 @@
 
 // The catalogue core: the table, the phone record and its data file, the column sort and the
 // search; texts are Windows-1251 bytes in std::string throughout. Standard C++ except the file
-// layer in file/, which calls POSIX. Load, Sort and Save spread their work over the cores with
-// std::jthread, each call returning when all is done.
+// layer in file/, which calls POSIX. Load, Sort and the clearing of new rows spread their work
+// over the cores with std::jthread, each call returning when all is done.
 
 #include "catalogue/data_file.h"
 #include "catalogue/error.h"

@@ -270,9 +270,9 @@ void TForm1::BuildMenus()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    // The desktop's usual keys for the file commands, search and exit. They belong to this
-    // window (its menu bar), so they are dead while it is disabled behind the search window
-    // and while a prompt or a box is up.
+    // The desktop's usual keys for the file commands, printing, undo and redo, search and
+    // exit. They belong to this window (its menu bar), so they are dead while it is disabled
+    // behind the search window and while a prompt or a box is up.
     const auto withKeys = [](QAction* action, QKeySequence::StandardKey keys) {
         action->setShortcuts(platform::StandardKeys(keys));
         action->setShortcutContext(Qt::WindowShortcut);

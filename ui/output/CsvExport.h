@@ -26,9 +26,10 @@ std::string CsvText(const catalogue::Table& table, catalogue::Progress* progress
 // Writes CsvText(table) to `file` as Save writes a data file: into a temporary file beside it,
 // flushed, then renamed over it, so a failed export leaves any former file as it was and no
 // part of the new one. Throws catalogue::Error with the messages of Save ("File access
-// denied", "Disk full", ...) and std::bad_alloc. The table is not changed. With `progress`
-// as in CsvText; a stop it asks for, while the text is made or the file written, throws
-// catalogue::Cancelled and leaves any former file as it was.
+// denied", "Disk full", ...) and std::bad_alloc. The table is not changed. With `progress`,
+// its total is the rows (as in CsvText) and then the bytes written, added once the text is
+// made, and it advances through both; a stop it asks for, while the text is made or the file
+// written, throws catalogue::Cancelled and leaves any former file as it was.
 void ExportCsv(const std::filesystem::path& file, const catalogue::Table& table,
                catalogue::Progress* progress = nullptr);
 
