@@ -90,11 +90,15 @@ private:
         if (open_ == nullptr) {
             return false;
         }
-        if (auto* widget = qobject_cast<QWidget*>(watched)) {
-            return widget->window() == open_;
-        }
         if (auto* window = qobject_cast<QWindow*>(watched)) {
             return window == open_->windowHandle();
+        }
+        // A widget, or an object that belongs to one: the progress window's Escape is a
+        // QShortcut of the window, and its Shortcut event goes to that object.
+        for (QObject* owner = watched; owner != nullptr; owner = owner->parent()) {
+            if (auto* widget = qobject_cast<QWidget*>(owner)) {
+                return widget->window() == open_;
+            }
         }
         return false;
     }

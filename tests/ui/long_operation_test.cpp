@@ -118,7 +118,12 @@ protected:
                 connect(bar, &QProgressBar::valueChanged, this, [this, bar](int value) {
                     if (value > 0 && !cancelled_) {
                         cancelled_ = true;
-                        QTest::mouseClick(bar->window()->findChild<QPushButton*>(), Qt::LeftButton);
+                        if (cancel_ == Cancel::ByEscape) {
+                            QTest::keyClick(bar->window(), Qt::Key_Escape);
+                        } else {
+                            QTest::mouseClick(bar->window()->findChild<QPushButton*>(),
+                                              Qt::LeftButton);
+                        }
                     }
                 });
             }
@@ -206,6 +211,7 @@ void LongOperationTest::cancelLeavesEverythingAsItWas_data()
     QTest::addColumn<bool>("byEscape");
     QTest::newRow("Open") << u"Open"_s << u"Открытие другой.dat…"_s << false;
     QTest::newRow("Open, Escape") << u"Open"_s << u"Открытие другой.dat…"_s << true;
+    QTest::newRow("Export, Escape") << u"Export"_s << u"Экспорт в прежний.csv…"_s << true;
     QTest::newRow("Save") << u"Save"_s << u"Сохранение склад.dat…"_s << false;
     QTest::newRow("Save as") << u"Save as"_s << u"Сохранение прежний.dat…"_s << false;
     QTest::newRow("Search") << u"Search"_s << u"Поиск в склад.dat…"_s << false;
