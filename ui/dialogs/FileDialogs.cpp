@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/DialogSeam.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
@@ -9,11 +10,15 @@
 #include <QLineEdit>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
 constexpr int DialogWidth = 760;
 constexpr int DialogHeight = 480;
+// Room beside a place's icon and text: margins, the frame and a scroll bar's edge.
+constexpr int SidebarPadding = 32;
 
 QFileDialog* CreateDataFileDialog(QWidget* owner, const QString& objectName)
 {
@@ -32,6 +37,17 @@ QFileDialog* CreateDataFileDialog(QWidget* owner, const QString& objectName)
         for (int column = 1; column < columns->count(); ++column) {
             columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
         }
+    }
+    // The places on the left read whole ("Компьютер" and the folders), however narrow the
+    // splitter was left.
+    if (auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+        int widest = 0;
+        const QFontMetrics metrics = places->fontMetrics();
+        for (int row = 0; places->model() != nullptr && row < places->model()->rowCount(); ++row) {
+            const QString text = places->model()->index(row, 0).data().toString();
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        }
+        places->setMinimumWidth(widest + places->iconSize().width() + SidebarPadding);
     }
     return dialog;
 }
