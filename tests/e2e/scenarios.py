@@ -420,7 +420,12 @@ def long_load(session):
         session.expect_alone(session.file_title("big.dat"))
 
     with session.step("Ctrl+Q ends the program"):
-        desktop.key("ctrl+q")
+        # The stopped load winds up under the busy cursor, taking no key meanwhile: a Ctrl+Q
+        # that came too soon is pressed again, as a user would.
+        for _ in range(3):
+            desktop.key("ctrl+q")
+            if session.ends_within(3):
+                break
         session.expect_ended()
 
 

@@ -164,6 +164,14 @@ class Session:
             raise StepFailed("%s differs from the expected bytes:\nexpected %r\nactual   %r"
                              % (name, expected, actual))
 
+    def ends_within(self, seconds):
+        """Whether the program ends within `seconds`."""
+        try:
+            self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            return False
+        return True
+
     def expect_ended(self):
         try:
             code = self.process.wait(10)
