@@ -165,6 +165,68 @@ FileDescriptor LockNamedFile(const std::filesystem::path& path, Progress* progre
     ThrowFileError(EAGAIN, path);
 }
 
+// How far behind the written end the bytes already on disk are dropped from memory.
+constexpr off_t WriteBehind = off_t{32} << 20;
+
+// Whether a write-back request failed only because the file or system does not take it.
+bool WriteBackUnsupported(int err)
+{
+    return err == EINVAL || err == ENOSYS || err == ESPIPE || err == EOPNOTSUPP;
+}
+
+// Hands the bytes just written, [`start`, `end`), to the disk at once, and once they lie more
+// than WriteBehind before `end`, waits until the disk has the bytes from `dropped` on and drops
+// them from the page cache (they are on disk, so the fsync that follows finds them done). A
+// large save then works in a small window of memory that it reuses, instead of taking memory
+// for the whole file and evicting as much of what others have cached, and the disk writes while
+// the rest is still being written. Returns 0 or the errno of a failed write-back: that failure
+// is reported here and no longer to the fsync of this open file, so it is the write's failure.
+int StartWriteBack(int fd, off_t start, off_t end, off_t& dropped)
+{
+#ifdef __linux__
+    if (::sync_file_range(fd, start, end - start, SYNC_FILE_RANGE_WRITE) != 0) {
+        return WriteBackUnsupported(errno) ? 0 : errno;
+    }
+    if (end - dropped >= 2 * WriteBehind) {
+        const off_t upTo = end - WriteBehind;
+        if (::sync_file_range(fd, dropped, upTo - dropped,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+            return WriteBackUnsupported(errno) ? 0 : errno;
+        }
+        // Only advice: pages it cannot drop stay cached, which changes nothing written.
+        ::posix_fadvise(fd, dropped, upTo - dropped, POSIX_FADV_DONTNEED);
+        dropped = upTo;
+    }
+#else
+    (void)fd;
+    (void)start;
+    (void)end;
+    (void)dropped;
+#endif
+    return 0;
+}
+
+// Writes `content` from the start of the new file `fd`, a chunk at a time, each chunk's
+// write-back started as it is written (StartWriteBack). Returns 0 or the errno of the failure.
+int WriteNewFile(int fd, std::string_view content, Progress* progress)
+{
+    off_t dropped = 0;
+    for (std::size_t done = 0; done < content.size();) {
+        const std::string_view chunk = content.substr(done, WriteChunk);
+        const auto start = static_cast<off_t>(done);
+        if (const int err = WriteAllAt(fd, chunk, start, progress); err != 0) {
+            return err;
+        }
+        done += chunk.size();
+        if (const int err = StartWriteBack(fd, start, static_cast<off_t>(done), dropped);
+            err != 0) {
+            return err;
+        }
+    }
+    return 0;
+}
+
 // Writes, flushes and closes a second descriptor of the file, so that a failure reported only
 // by close() is seen before the rename while the lock, held by the first, stays.
 int WriteAndFlush(int fd, std::string_view content, Progress* progress)
@@ -173,7 +235,7 @@ int WriteAndFlush(int fd, std::string_view content, Progress* progress)
     if (writer.Get() < 0) {
         return errno;
     }
-    int err = WriteAllAt(writer.Get(), content, 0, progress);
+    int err = WriteNewFile(writer.Get(), content, progress);
     if (err == 0 && ::fsync(writer.Get()) != 0) {
         err = errno;
     }

@@ -46,6 +46,9 @@ namespace catalogue {
 // the former bytes). A stop then throws Cancelled, leaving exactly what a failure leaves (the
 // former file as it was, no temporary file). The progress is advanced by the bytes written to
 // the temporary file (its total is the caller's to set).
+// The temporary file's bytes go to the disk while later ones are written, and those already on
+// disk are dropped from the page cache, so a large write holds a few tens of MB of it in memory
+// rather than all of it, and the new file is then mostly not cached.
 void WriteFileSafely(const std::filesystem::path& file, std::string_view content,
                      Progress* progress = nullptr);
 

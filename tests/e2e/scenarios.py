@@ -410,14 +410,29 @@ def long_load(session):
             raise StepFailed("the progress window went while the load ran, at every share")
 
     with session.step("Escape in the progress window: the title stays"):
-        desktop.key("ctrl+o")
-        with session.slowed(lambda: session.choose_file("Открыть", "other.dat"), 0.01):
-            progress = session.wait_window("Открытие other.dat…")
-            wait_until("the progress window to have the keyboard",
-                       lambda: desktop.focused_window() == progress)
-            desktop.key("Escape")
-            wait_until("the progress window to go", lambda: progress not in session.windows())
-        session.expect_alone(session.file_title("big.dat"))
+        # Should the load end before Escape is seen, the other file is open: the next try opens
+        # the first again, with a smaller share.
+        current = "big.dat"
+        for share in (0.01, 0.004, 0.0015):
+            other = "other.dat" if current == "big.dat" else "big.dat"
+            desktop.key("ctrl+o")
+            with session.slowed(lambda: session.choose_file("Открыть", other), share):
+                progress = session.wait_window("Открытие %s…" % other)
+                wait_until("the progress window to have the keyboard",
+                           lambda: desktop.focused_window() == progress)
+                desktop.key("Escape")
+                wait_until("the progress window to go",
+                           lambda: progress not in session.windows())
+            titles = (session.file_title(current), session.file_title(other))
+            title = wait_until("the main window titled after either file",
+                               lambda: next((t for t in session.windows().values()
+                                             if t in titles), None))
+            if title == session.file_title(current):
+                break
+            current = other
+        else:
+            raise StepFailed("the load ended before Escape was seen, at every share")
+        session.expect_alone(session.file_title(current))
 
     with session.step("Ctrl+Q ends the program"):
         # The stopped load winds up under the busy cursor, taking no key meanwhile: a Ctrl+Q
