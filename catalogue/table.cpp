@@ -1,9 +1,15 @@
 #include "catalogue/table.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "catalogue/integer_text.h"
 #include "catalogue/parallel.h"
@@ -100,6 +106,36 @@ const std::array<std::string_view, ColumnCount>& HeaderCaptions()
         "\xCA\xEE\xEB\xE8\xF7\xE5\xF1\xF2\xE2\xEE",
     };
     return captions;
+}
+
+// Blocks from this size on are aligned to, and rounded up to, a huge page.
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+constexpr std::size_t LargeRows = 4 * HugePage;
+
+void* Table::AllocateRows(std::size_t bytes)
+{
+    if (bytes < LargeRows) {
+        return ::operator new(bytes);
+    }
+    const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* at = std::aligned_alloc(HugePage, rounded);
+    if (at == nullptr) {
+        throw std::bad_alloc();
+    }
+#ifdef __linux__
+    // Only advice: without huge pages the block works the same, page by page.
+    ::madvise(at, rounded, MADV_HUGEPAGE);
+#endif
+    return at;
+}
+
+void Table::FreeRows(void* at, std::size_t bytes) noexcept
+{
+    if (bytes < LargeRows) {
+        ::operator delete(at);
+    } else {
+        std::free(at);
+    }
 }
 
 Table::Table() : records_(2, EmptyRow()), texts_(2) {}

@@ -159,6 +159,12 @@ private:
 
     // Row r is texts_[r] when that is set, else the record records_[r] (or, with the length
     // byte of its first text 0xFF, which no record has, a row of empty cells).
+    // Room for `bytes` of rows, and giving it back (with the same `bytes`). A large block is
+    // asked of the system in whole huge pages where it has them, so that the first writes
+    // into a large load's rows take one fault every 2 MB rather than every 4 KB. Throws
+    // std::bad_alloc.
+    static void* AllocateRows(std::size_t bytes);
+    static void FreeRows(void* at, std::size_t bytes) noexcept;
     // Rows raised into existence are written once, by several threads for many rows, so
     // that a large load or search does not wait for the memory to be cleared first.
     template <typename T>
@@ -173,6 +179,8 @@ private:
         template <typename U>
         explicit UnclearedAllocator(const UnclearedAllocator<U>& /*other*/) noexcept
         {}
+        T* allocate(std::size_t n) { return static_cast<T*>(AllocateRows(n * sizeof(T))); }
+        void deallocate(T* at, std::size_t n) noexcept { FreeRows(at, n * sizeof(T)); }
         template <typename U>
         void construct(U* at) noexcept
         {
