@@ -75,8 +75,9 @@ const fs::path& StockFile()
 // The sort command as the main window runs it: the sort, then its step.
 std::unique_ptr<TSortStep> SortCommand(TCatalogueModel& model, Table& table, int column)
 {
-    std::vector<int> order;
-    catalogue::Sort(table, column, nullptr, &order);
+    const catalogue::SortPlan plan = catalogue::PlanSort(table, column);
+    std::vector<int> order = plan.order;
+    catalogue::ApplySort(table, plan);
     return MovesRows(order) ? std::make_unique<TSortStep>(model, table, QString(), std::move(order))
                             : nullptr;
 }

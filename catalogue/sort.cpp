@@ -341,16 +341,9 @@ void ApplySort(Table& table, const SortPlan& plan)
     }
 }
 
-void Sort(Table& table, int column, Progress* progress, std::vector<int>* applied)
+void Sort(Table& table, int column, Progress* progress)
 {
-    if (applied != nullptr) {
-        applied->clear();
-    }
-    SortPlan plan = PlanSort(table, column, progress);
-    if (applied != nullptr) {
-        *applied = plan.order; // before the rows move: a bad number throws once they have
-    }
-    ApplySort(table, plan);
+    ApplySort(table, PlanSort(table, column, progress));
 }
 
 } // namespace catalogue

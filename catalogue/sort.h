@@ -27,19 +27,13 @@ class Table;
 // step, moving the rows into their new order, is not broken off: a stop asked during it comes
 // too late and the sort completes. The work is spread over the cores; the call returns when
 // it is done, and the table must not be used meanwhile.
-//
-// With `applied`, it receives the order the call gave the data rows, as
-// Table::PermuteDataRows takes it (data row i + 1 now holds what data row applied[i] held
-// before), also when a bad number ended the sort after its first pass; it is left empty when
-// the call gave the rows no order (fewer than two data rows, a column outside 0..4, a stop,
-// a bad number in data row 1 or 2). This is how the order can be taken back.
-void Sort(Table& table, int column, Progress* progress = nullptr,
-          std::vector<int>* applied = nullptr);
+
+void Sort(Table& table, int column, Progress* progress = nullptr);
 
 // Sort in two steps, for a window that goes on showing the table while the long step runs on
 // another thread: PlanSort only reads the table, ApplySort then moves the rows at once.
-// Sort(table, column, progress, applied) is ApplySort(table, PlanSort(table, column, progress)),
-// the plan's order handed to `applied`.
+// Sort(table, column, progress) is ApplySort(table, PlanSort(table, column, progress)); the
+// plan's order is also what takes the sort back (its inverse).
 struct SortPlan
 {
     // The order to give the data rows, as Table::PermuteDataRows takes it; empty when they

@@ -208,6 +208,17 @@ std::string RandomNumber(std::mt19937& rng, int badOneIn)
     return std::to_string(std::uniform_int_distribution<int>(-50, 50)(rng));
 }
 
+// Sorts as the window does, planned and then applied; `order` is cleared first and then
+// receives the plan's order before the rows move, as the history's step keeps it.
+void SortKeepingOrder(Table& table, int column, catalogue::Progress* progress,
+                      std::vector<int>& order)
+{
+    order.clear();
+    const catalogue::SortPlan plan = catalogue::PlanSort(table, column, progress);
+    order = plan.order;
+    catalogue::ApplySort(table, plan);
+}
+
 // The order a sort reports, applied to the rows before it, gives the rows after it; undone by
 // its inverse it gives the rows before. Also after a bad number ended the sort part-way.
 void ExpectOrderTakesItBack(const Table& before, int column, const std::string& what)
@@ -215,7 +226,7 @@ void ExpectOrderTakesItBack(const Table& before, int column, const std::string& 
     Table sorted = before;
     std::vector<int> applied{99};
     try {
-        Sort(sorted, column, nullptr, &applied);
+        SortKeepingOrder(sorted, column, nullptr, applied);
     } catch (const catalogue::Error&) {
     }
     if (applied.empty()) {
@@ -256,7 +267,7 @@ TEST(Sort, ReportsTheOrderItGaveTheRows)
         Table sorted = table;
         std::vector<int> applied{99};
         try {
-            Sort(sorted, c.column, nullptr, &applied);
+            SortKeepingOrder(sorted, c.column, nullptr, applied);
         } catch (const catalogue::Error&) {
         }
         EXPECT_EQ(applied.size(), c.reported) << c.what;
@@ -268,7 +279,7 @@ TEST(Sort, ReportsTheOrderItGaveTheRows)
     stopped.RequestStop();
     Table table = Keyed(0, {"b", "a", "c"});
     std::vector<int> applied{99};
-    EXPECT_THROW(Sort(table, 0, &stopped, &applied), catalogue::Cancelled);
+    EXPECT_THROW(SortKeepingOrder(table, 0, &stopped, applied), catalogue::Cancelled);
     EXPECT_TRUE(applied.empty());
 }
 
