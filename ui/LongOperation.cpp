@@ -158,11 +158,24 @@ void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue:
     showTimer.setSingleShot(true);
     QTimer barTimer;
     barTimer.setInterval(ProgressBarInterval);
+    // Input waits, queued, until the step has ended, as it would behind a command that runs on
+    // this thread: keys typed ahead during a short save are taken afterwards, not lost. Only
+    // while the progress window is up and not yet answered does input flow, for its "Отмена";
+    // the loop is run again whenever that changes.
+    bool takeInput = false;
     const auto showWindow = [&] {
         progressWindow = MakeProgressWindow(window, step, progress);
         block.LetThrough(progressWindow.get());
         progressWindow->show();
         barTimer.start();
+        takeInput = true;
+        loop.quit();
+        const auto stopped = [&] {
+            takeInput = false;
+            loop.quit();
+        };
+        QObject::connect(progressWindow.get(), &QProgressDialog::canceled, &loop, stopped);
+        QObject::connect(progressWindow.get(), &QDialog::rejected, &loop, stopped);
     };
     QObject::connect(&showTimer, &QTimer::timeout, &showTimer, showWindow);
     QObject::connect(&barTimer, &QTimer::timeout, &barTimer,
@@ -190,7 +203,7 @@ void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue:
         // Also when the program is asked to quit meanwhile, which ends every event loop: the
         // step is waited for, as the worker uses what this frame holds.
         while (!ended.load(std::memory_order_acquire)) {
-            loop.exec();
+            loop.exec(takeInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         }
     }
     barTimer.stop();
