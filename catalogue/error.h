@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,22 +26,7 @@ public:
 // "'<text>' is not a valid integer value", the text quoted whole and unchanged.
 std::string NotAnIntegerMessage(std::string_view text);
 
-// The message for a failed file operation on `file` with the errno value `errnum`:
-//   ENOENT               "File not found" when the file's folder exists, else "Invalid filename"
-//   ENOTDIR, ENAMETOOLONG, ELOOP "Invalid filename"
-//   EACCES, EPERM, EROFS, EISDIR "File access denied"
-//   EMFILE, ENFILE       "Too many open files"
-//   ENOSPC, EFBIG, EDQUOT "Disk full"
-//   anything else        "I/O error <errnum>"
-// Needs `file` only to tell the two ENOENT cases apart.
-std::string FileErrorMessage(int errnum, const std::filesystem::path& file);
-
-// Throws Error with FileErrorMessage(errnum, file).
-[[noreturn]] void ThrowFileError(int errnum, const std::filesystem::path& file);
-// The same as an OpenError, for a failure before anything was read or changed.
-[[noreturn]] void ThrowOpenError(int errnum, const std::filesystem::path& file);
-
-// Fixed messages that come from no errno value.
+// Fixed messages; the file layer maps errno values to the others (FileErrorMessage).
 inline constexpr std::string_view InvalidFilenameMessage = "Invalid filename";
 inline constexpr std::string_view AccessDeniedMessage = "File access denied";
 inline constexpr std::string_view ReadBeyondEndMessage = "Read beyond end of file";

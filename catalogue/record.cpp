@@ -8,16 +8,9 @@
 namespace catalogue {
 
 // Bytes <-> TPhone is EncodeRecord/DecodeRecord, TPhone <-> texts is PhoneOf/TextsOf; every
-// other conversion of this file is made of those, so the layout is written down once: the
-// field offsets are those of TPhone, whose layout record.h fixes.
+// other conversion of this file is made of those. The field offsets are record_layout.h's.
 
 namespace {
-
-constexpr std::size_t TextOffsets[PriceColumn] = {offsetof(TPhone, Kind), offsetof(TPhone, Model),
-                                                  offsetof(TPhone, Maker)};
-constexpr std::size_t AlignmentOffset = offsetof(TPhone, alignment);
-constexpr std::size_t PriceOffset = offsetof(TPhone, Price);
-constexpr std::size_t QuantityOffset = offsetof(TPhone, Quantity);
 
 void PutInt32(char* out, std::int32_t value)
 {
@@ -80,10 +73,10 @@ void PhoneText::Assign(std::string_view text)
 void EncodeRecord(const TPhone& phone, std::span<char, RecordSize> out)
 {
     char* p = out.data();
-    PutText(p + TextOffsets[KindColumn], phone.Kind.View());
-    PutText(p + TextOffsets[ModelColumn], phone.Model.View());
-    PutText(p + TextOffsets[MakerColumn], phone.Maker.View());
-    std::memset(p + AlignmentOffset, 0, sizeof(TPhone::alignment));
+    PutText(p + TextFieldOffsets[KindColumn], phone.Kind.View());
+    PutText(p + TextFieldOffsets[ModelColumn], phone.Model.View());
+    PutText(p + TextFieldOffsets[MakerColumn], phone.Maker.View());
+    std::memset(p + AlignmentOffset, 0, AlignmentSize);
     PutInt32(p + PriceOffset, phone.Price);
     PutInt32(p + QuantityOffset, phone.Quantity);
 }
@@ -101,7 +94,7 @@ TPhone DecodeRecord(std::span<const char, RecordSize> in)
 
 std::string_view StoredText(std::span<const char, RecordSize> in, int column)
 {
-    const char* field = in.data() + TextOffsets[column];
+    const char* field = in.data() + TextFieldOffsets[static_cast<std::size_t>(column)];
     const std::size_t length =
         std::min<std::size_t>(static_cast<unsigned char>(field[0]), FieldTextCapacity);
     return {field + 1, length};

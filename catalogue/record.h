@@ -7,12 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/table.h"
+#include "catalogue/columns.h"
+#include "catalogue/record_layout.h"
 
 namespace catalogue {
-
-inline constexpr std::size_t RecordSize = 104;
-inline constexpr std::size_t FieldTextCapacity = 30;
 
 // A text field of the record: a length byte and room for 30 characters.
 struct PhoneText
@@ -34,19 +32,19 @@ struct TPhone
     PhoneText Kind;
     PhoneText Model;
     PhoneText Maker;
-    std::array<std::uint8_t, 3> alignment{};
+    std::array<std::uint8_t, AlignmentSize> alignment{};
     std::int32_t Price = 0;
     std::int32_t Quantity = 0;
 };
 
-static_assert(sizeof(PhoneText) == 31);
 static_assert(sizeof(TPhone) == RecordSize);
-static_assert(offsetof(TPhone, Kind) == 0);
-static_assert(offsetof(TPhone, Model) == 31);
-static_assert(offsetof(TPhone, Maker) == 62);
-static_assert(offsetof(TPhone, alignment) == 93);
-static_assert(offsetof(TPhone, Price) == 96);
-static_assert(offsetof(TPhone, Quantity) == 100);
+static_assert(sizeof(PhoneText) == TextFieldSize);
+static_assert(offsetof(TPhone, Kind) == TextFieldOffsets[KindColumn]);
+static_assert(offsetof(TPhone, Model) == TextFieldOffsets[ModelColumn]);
+static_assert(offsetof(TPhone, Maker) == TextFieldOffsets[MakerColumn]);
+static_assert(offsetof(TPhone, alignment) == AlignmentOffset);
+static_assert(offsetof(TPhone, Price) == PriceOffset);
+static_assert(offsetof(TPhone, Quantity) == QuantityOffset);
 
 // The 104 bytes of the record: the three text fields as stored (unused character bytes and
 // the alignment bytes zero, whatever `phone` holds there), Price and Quantity little-endian.

@@ -19,8 +19,6 @@ namespace catalogue {
 
 namespace {
 
-static_assert(sizeof(Table::Record) == RecordSize);
-
 // A length byte above 30, which no record kept by the table has, marks a row of empty cells.
 constexpr char EmptyRowMark = '\xFF';
 
@@ -79,8 +77,7 @@ void CanonicalRecord(const char* in, char* out)
     if (out != in) {
         std::memcpy(out, in, RecordSize);
     }
-    for (const std::size_t field :
-         {offsetof(TPhone, Kind), offsetof(TPhone, Model), offsetof(TPhone, Maker)}) {
+    for (const std::size_t field : TextFieldOffsets) {
         const std::size_t length =
             std::min<std::size_t>(static_cast<unsigned char>(in[field]), FieldTextCapacity);
         out[field] = static_cast<char>(length);
@@ -90,7 +87,7 @@ void CanonicalRecord(const char* in, char* out)
                 static_cast<char>(static_cast<unsigned char>(in[field + 1 + i]) & kept[i]);
         }
     }
-    std::memset(out + offsetof(TPhone, alignment), 0, sizeof(TPhone::alignment));
+    std::memset(out + AlignmentOffset, 0, AlignmentSize);
 }
 
 } // namespace
@@ -515,7 +512,7 @@ void Table::TakeDataRows(Table&& from)
     }
 }
 
-void Table::SetRecord(int row, std::span<const char, 104> record)
+void Table::SetRecord(int row, std::span<const char, RecordSize> record)
 {
     CheckRow(row);
     const auto r = static_cast<std::size_t>(row);
@@ -536,14 +533,14 @@ void Table::CleanRecords(int first, int end)
     });
 }
 
-std::optional<std::span<const char, 104>> Table::StoredRecord(int row) const
+std::optional<std::span<const char, RecordSize>> Table::StoredRecord(int row) const
 {
     CheckRow(row);
     const auto r = static_cast<std::size_t>(row);
     if (texts_[r] || IsEmptyRow(records_[r])) {
         return std::nullopt;
     }
-    return std::span<const char, 104>(records_[r]);
+    return std::span<const char, RecordSize>(records_[r]);
 }
 
 std::optional<std::span<const char>> Table::StoredDataRecords() const

@@ -11,26 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/columns.h"
+#include "catalogue/record_layout.h"
+
 namespace catalogue {
-
-// The table's columns, in the order of the record's fields: three texts, then two numbers.
-enum Column : int
-{
-    KindColumn,
-    ModelColumn,
-    MakerColumn,
-    PriceColumn,
-    QuantityColumn,
-};
-inline constexpr int ColumnCount = QuantityColumn + 1;
-
-// Whether `column` holds a number (the price, the quantity) rather than a text.
-constexpr bool IsNumberColumn(int column)
-{
-    return column >= PriceColumn && column < ColumnCount;
-}
-
-using RowTexts = std::array<std::string, ColumnCount>;
 
 // The five header captions, Windows-1251 bytes: Тип, Наименование, Фирма изготовитель,
 // Цена, руб, Количество.
@@ -56,8 +40,8 @@ const std::array<std::string_view, ColumnCount>& HeaderCaptions();
 class Table
 {
 public:
-    // The 104 bytes of a data file record, as catalogue/record.h lays them out.
-    using Record = std::array<char, 104>;
+    // The bytes of a data file record, laid out as catalogue/record_layout.h says.
+    using Record = std::array<char, RecordSize>;
 
     // Row count 2 (header and one data row), every cell empty, current cell (0, 1).
     Table();
@@ -126,12 +110,12 @@ public:
 
     // Replaces a row with what RecordTexts gives for `record`, without making the texts.
     // Throws std::out_of_range for a row that does not exist.
-    void SetRecord(int row, std::span<const char, 104> record);
+    void SetRecord(int row, std::span<const char, RecordSize> record);
     // SetRecord of many rows in two steps, for a load: PutRecordBytes copies the 104 bytes as
     // they are into a row raised by SetRowCount (not checked), then CleanRecords makes rows
     // first..end-1 what SetRecord would have (the unused bytes cleared), over all cores. A
     // row written by PutRecordBytes must not be read before it is cleaned.
-    void PutRecordBytes(int row, std::span<const char, 104> record)
+    void PutRecordBytes(int row, std::span<const char, RecordSize> record)
     {
         std::copy(record.begin(), record.end(), records_[static_cast<std::size_t>(row)].begin());
     }
@@ -141,7 +125,7 @@ public:
     const RowTexts* KeptTexts(int row) const;
     // The row as the record Save writes for it, when it is kept as one; std::nullopt for a row
     // kept as texts (use RowAt). Safe alongside other const calls, and quick.
-    std::optional<std::span<const char, 104>> StoredRecord(int row) const;
+    std::optional<std::span<const char, RecordSize>> StoredRecord(int row) const;
     // Data rows 1..RowCount()-1 as one run of records, when every one of them is kept as a
     // record (the file Save writes, byte for byte); std::nullopt otherwise.
     std::optional<std::span<const char>> StoredDataRecords() const;

@@ -1,12 +1,11 @@
 #include "catalogue/file/file_lock.h"
 
 #include <cerrno>
-#include <string>
 #include <thread>
 
 #include <sys/file.h>
 
-#include "catalogue/error.h"
+#include "catalogue/file/file_error.h"
 
 namespace catalogue::detail {
 
@@ -17,23 +16,26 @@ constexpr std::chrono::milliseconds LockPoll{20};
 
 } // namespace
 
-bool LockExclusively(int fd, const Progress* progress)
+std::error_code LockExclusively(int fd, const Progress* progress)
 {
     // A blocking flock cannot be given a deadline, so a non-blocking one is tried until then.
     const auto deadline = std::chrono::steady_clock::now() + LockWait;
     while (true) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            return true;
+            return {};
         }
-        if (errno == EINTR) {
+        const int err = errno;
+        if (err == EINTR) {
             continue;
         }
-        if (errno != EWOULDBLOCK) {
-            return false;
+        if (err != EWOULDBLOCK) {
+            return {}; // no such locks here
         }
-        ThrowIfStopRequested(progress);
+        if (progress != nullptr && progress->StopRequested()) {
+            return FileFault::Stopped;
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
-            throw Error(std::string(FileInUseMessage));
+            return FileFault::InUse;
         }
         std::this_thread::sleep_for(LockPoll);
     }

@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "catalogue/error.h"
+#include "catalogue/file/file_error.h"
 
 namespace catalogue {
 
@@ -136,7 +136,7 @@ std::uint64_t MemoryRoom()
 void RequireMemory(std::uint64_t bytes)
 {
     if (bytes > MemoryRoom()) {
-        throw OpenError(std::string(OutOfMemoryMessage));
+        detail::ThrowOpenError(detail::FileFault::OutOfMemory, {});
     }
 }
 

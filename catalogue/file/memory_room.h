@@ -1,5 +1,7 @@
 #pragma once
 
+// Public edge of the file layer: the memory a load may still take.
+
 #include <cstdint>
 
 namespace catalogue {

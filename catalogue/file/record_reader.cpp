@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "catalogue/error.h"
+#include "catalogue/file/file_error.h"
 
 namespace catalogue::detail {
 
@@ -23,19 +21,14 @@ constexpr std::size_t RecordsPerRead = 10000;
 // A table's row count is an int that must also hold the header row and a short tail's row.
 constexpr std::uint64_t MostRecords = static_cast<std::uint64_t>(INT_MAX - 2);
 
-} // namespace
-
-RecordReader::RecordReader(const std::filesystem::path& file, NoDataFile noDataFile) : file_(file)
+// Opens `file` into `fd` and tells its `size`. What names no data file reads as empty (`fd` left
+// closed) or fails, as `noDataFile` says.
+std::error_code OpenDataFile(const std::filesystem::path& file, RecordReader::NoDataFile noDataFile,
+                             FileDescriptor& fd, std::uint64_t& size)
 {
-    // What names no data file reads as empty, or fails before anything is read.
-    const auto noData = [noDataFile](std::string_view message) {
-        if (noDataFile == NoDataFile::Fails) {
-            throw OpenError(std::string(message));
-        }
-    };
+    const bool fails = noDataFile == RecordReader::NoDataFile::Fails;
     if (file.empty()) {
-        noData(InvalidFilenameMessage);
-        return;
+        return fails ? FileFault::InvalidName : std::error_code();
     }
     // Only a regular file is read. Anything else is refused before it is opened, since
     // opening a device can have effects of its own; O_NONBLOCK keeps a FIFO put in the file's
@@ -44,29 +37,54 @@ RecordReader::RecordReader(const std::filesystem::path& file, NoDataFile noDataF
     struct stat st
     {};
     const bool named = ::stat(file.c_str(), &st) == 0;
-    if (!named && noDataFile == NoDataFile::ReadsAsEmpty) {
-        return;
+    if (!named && !fails) {
+        return {};
     }
     if (named && !S_ISREG(st.st_mode)) {
-        noData(AccessDeniedMessage);
-        return;
+        return fails ? FileFault::AccessDenied : std::error_code();
     }
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.Get() < 0) {
-        ThrowOpenError(errno, file);
-    }
-    if (::fstat(fd.Get(), &st) != 0) {
-        ThrowOpenError(errno, file);
+    FileDescriptor opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (opened.Get() < 0 || ::fstat(opened.Get(), &st) != 0) {
+        return SystemError(errno);
     }
     if (!S_ISREG(st.st_mode)) {
-        noData(AccessDeniedMessage);
-        return;
+        return fails ? FileFault::AccessDenied : std::error_code();
     }
     if (static_cast<std::uint64_t>(st.st_size) / RecordSize > MostRecords) {
-        throw OpenError(std::string(OutOfMemoryMessage));
+        return FileFault::OutOfMemory;
     }
-    fd_ = std::move(fd);
-    size_ = static_cast<std::uint64_t>(st.st_size);
+    fd = std::move(opened);
+    size = static_cast<std::uint64_t>(st.st_size);
+    return {};
+}
+
+// Reads up to `wanted` bytes into `buffer`, fewer only where the file ends; `got` says how many.
+std::error_code ReadFully(int fd, char* buffer, std::size_t wanted, std::size_t& got)
+{
+    got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::read(fd, buffer + got, wanted - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return SystemError(errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+} // namespace
+
+RecordReader::RecordReader(const std::filesystem::path& file, NoDataFile noDataFile) : file_(file)
+{
+    if (const std::error_code err = OpenDataFile(file, noDataFile, fd_, size_)) {
+        ThrowOpenError(err, file);
+    }
 }
 
 std::span<const char> RecordReader::NextBlock(bool& shortRead)
@@ -83,20 +101,10 @@ std::span<const char> RecordReader::NextBlock(bool& shortRead)
     }
     const std::size_t wanted = records * RecordSize;
     std::size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n = ::read(fd_.Get(), buffer_.get() + got, wanted - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowFileError(errno, file_);
-        }
-        if (n == 0) {
-            shortRead = true;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
+    if (const std::error_code err = ReadFully(fd_.Get(), buffer_.get(), wanted, got)) {
+        ThrowFileError(err, file_);
     }
+    shortRead = got < wanted;
     const std::size_t complete = got / RecordSize;
     done_ += complete;
     return {buffer_.get(), complete * RecordSize};

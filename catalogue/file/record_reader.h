@@ -1,6 +1,7 @@
 #pragma once
 
-// Reading side shared by Load and Search; not part of the public interface.
+// Public edge of the file layer: the reading side shared by Load and Search (the core's own,
+// not part of the catalogue's interface). Throws OpenError, Error and Cancelled.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,7 +9,7 @@
 #include <span>
 
 #include "catalogue/file/file_descriptor.h"
-#include "catalogue/record.h"
+#include "catalogue/record_layout.h"
 
 namespace catalogue::detail {
 

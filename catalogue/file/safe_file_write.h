@@ -1,5 +1,7 @@
 #pragma once
 
+// Public edge of the file layer: the safe write a save makes.
+
 #include <filesystem>
 #include <string_view>
 

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "catalogue/error.h"
+#include "catalogue/file/file_error.h"
 #include "catalogue/file/folder.h"
 
 namespace catalogue::detail {
@@ -118,8 +118,8 @@ int OpenForLock(int folderFd, const char* name)
 
 } // namespace
 
-std::optional<TemporaryFile> TemporaryFile::Create(const std::filesystem::path& target,
-                                                   int& refusal)
+std::error_code TemporaryFile::Create(const std::filesystem::path& target,
+                                      std::optional<TemporaryFile>& made)
 {
     const std::filesystem::path folder = FolderOf(target);
     const std::string name = target.filename().string();
@@ -138,14 +138,17 @@ std::optional<TemporaryFile> TemporaryFile::Create(const std::filesystem::path& 
         // Another save's clean-up may have taken the file between its creation and the lock:
         // then it is gone, or about to be, and another name is tried.
         if (LockOrUnsupported(fd.Get()) && StillNamed(fd.Get(), AT_FDCWD, path.c_str())) {
-            return std::optional<TemporaryFile>(std::in_place, std::move(path), std::move(fd));
+            made.emplace(std::move(path), std::move(fd));
+            return {};
         }
     }
-    if (err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG) {
-        refusal = err;
-        return std::nullopt;
-    }
-    ThrowFileError(err, target);
+    return SystemError(err);
+}
+
+bool TakesNoNewFile(std::error_code error)
+{
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+           error == std::errc::read_only_file_system || error == std::errc::filename_too_long;
 }
 
 TemporaryFile::TemporaryFile(std::filesystem::path path, FileDescriptor fd)

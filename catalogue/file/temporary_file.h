@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "catalogue/file/file_descriptor.h"
 
@@ -21,11 +22,11 @@ namespace catalogue::detail {
 class TemporaryFile
 {
 public:
-    // Creates, opens for writing and locks a new temporary file for `target`. Returns nothing,
-    // `refusal` set to the errno, when the folder takes no such file: no permission (EACCES,
-    // EPERM), a read-only file system (EROFS), a path that the longer name makes too long
-    // (ENAMETOOLONG). Throws Error with the FileErrorMessage of any other failure.
-    static std::optional<TemporaryFile> Create(const std::filesystem::path& target, int& refusal);
+    // Creates, opens for writing and locks a new temporary file for `target`, into `made`.
+    // Returns the failure, `made` left empty; TakesNoNewFile tells those of a folder that takes
+    // no such file apart.
+    static std::error_code Create(const std::filesystem::path& target,
+                                  std::optional<TemporaryFile>& made);
 
     TemporaryFile(std::filesystem::path path, FileDescriptor fd);
     ~TemporaryFile();
@@ -44,6 +45,11 @@ private:
     FileDescriptor fd_;
     bool committed_ = false;
 };
+
+// Whether `error`, from Create, says that the folder takes no new file of that name: no
+// permission (EACCES, EPERM), a read-only file system (EROFS), a path that the longer name makes
+// too long (ENAMETOOLONG).
+bool TakesNoNewFile(std::error_code error);
 
 // Removes the temporary files of earlier saves of `target` that no running save owns: those
 // that can be locked. A file that cannot be opened or locked stays.

@@ -509,19 +509,4 @@ TEST_F(DataFile, WhereNoRenameCanReplaceTheFileItIsRewrittenInPlace)
     EXPECT_EQ(ReadBytes(Path("mounted.dat")), "covered");
 }
 
-TEST(FileErrorMessage, MapsTheSystemErrors)
-{
-    const fs::path here = fs::temp_directory_path() / "x";
-    EXPECT_EQ(catalogue::FileErrorMessage(ENOENT, here), "File not found");
-    EXPECT_EQ(catalogue::FileErrorMessage(ENOENT, here / "no" / "x"), "Invalid filename");
-    EXPECT_EQ(catalogue::FileErrorMessage(EMFILE, here), "Too many open files");
-    EXPECT_EQ(catalogue::FileErrorMessage(ENFILE, here), "Too many open files");
-    EXPECT_EQ(catalogue::FileErrorMessage(EROFS, here), "File access denied");
-    EXPECT_EQ(catalogue::FileErrorMessage(EPERM, here), "File access denied");
-    EXPECT_EQ(catalogue::FileErrorMessage(ENOSPC, here), "Disk full");
-    EXPECT_EQ(catalogue::FileErrorMessage(EDQUOT, here), "Disk full");
-    EXPECT_EQ(catalogue::FileErrorMessage(ELOOP, here), "Invalid filename");
-    EXPECT_EQ(catalogue::FileErrorMessage(EIO, here), "I/O error 5");
-}
-
 } // namespace

@@ -392,32 +392,50 @@ def long_load(session):
         file.write(data_file(rows) * 2000)
     os.link(session.path("big.dat"), session.path("other.dat"))
 
+    def progress_or_end(name):
+        """The progress window of the load of `name`, or "ended" once the title names it."""
+        for window, title in session.windows().items():
+            if title == "Открытие %s…" % name:
+                return window
+        return session.windows().get(session.main) == session.file_title(name) and "ended"
+
     with session.step("a long load: the progress window is up, the main window repaints what "
                       "it is asked to"):
-        # A machine so fast that the load ends before the repaint is seen gets a smaller share.
+        # A machine so fast that the load ends before the progress window or the repaint is
+        # seen gets a smaller share, and opens the other name of the file, so that the title
+        # tells a load that ended.
+        current = None
         for share in (0.01, 0.004, 0.0015):
+            name = "other.dat" if current == "big.dat" else "big.dat"
             desktop.key("ctrl+o")
-            with session.slowed(lambda: session.choose_file("Открыть", "big.dat"), share):
-                progress = session.wait_window("Открытие big.dat…")
-                desktop.unmap_and_map(session.main)
-                wait_until("the main window painted again",
-                           lambda: desktop.distinct_colours(session.main, 60) > 8, timeout=60)
-                seen_during_load = progress in session.windows()
-            session.expect_alone(session.file_title("big.dat"))
+            with session.slowed(lambda: session.choose_file("Открыть", name), share):
+                progress = wait_until("the progress window, or the load's end",
+                                      lambda: progress_or_end(name))
+                seen_during_load = False
+                if progress != "ended":
+                    desktop.unmap_and_map(session.main)
+                    wait_until("the main window painted again",
+                               lambda: desktop.distinct_colours(session.main, 60) > 8, timeout=60)
+                    seen_during_load = progress in session.windows()
+            session.expect_alone(session.file_title(name))
+            current = name
             if seen_during_load:
                 break
         else:
             raise StepFailed("the progress window went while the load ran, at every share")
 
     with session.step("Escape in the progress window: the title stays"):
-        # Should the load end before Escape is seen, the other file is open: the next try opens
-        # the first again, with a smaller share.
-        current = "big.dat"
+        # Should the load end before Escape is seen, or before its progress window is, the
+        # other file is open: the next try opens the first again, with a smaller share.
         for share in (0.01, 0.004, 0.0015):
             other = "other.dat" if current == "big.dat" else "big.dat"
             desktop.key("ctrl+o")
             with session.slowed(lambda: session.choose_file("Открыть", other), share):
-                progress = session.wait_window("Открытие %s…" % other)
+                progress = wait_until("the progress window, or the load's end",
+                                      lambda: progress_or_end(other))
+                if progress == "ended":
+                    current = other
+                    continue
                 wait_until("the progress window to have the keyboard",
                            lambda: desktop.focused_window() == progress)
                 desktop.key("Escape")
