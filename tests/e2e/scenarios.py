@@ -415,9 +415,13 @@ def long_load(session):
         session.expect_title(session.file_title("shop.dat"))
         session.release_held_read()
         session.expect_alone(session.file_title("shop.dat"))
+        # Input waits while the stopped load winds up, so the file dialog comes only once the
+        # load has ended: the title is then the one it left.
+        desktop.key("ctrl+o")
+        session.wait_window("Открыть")
+        session.expect_title(session.file_title("shop.dat"))
 
     with session.step("a held load let go: its file is open"):
-        desktop.key("ctrl+o")
         session.choose_file("Открыть", HELD_FILE)
         progress = session.wait_window(held_title)
         session.release_held_read()
