@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -346,7 +347,10 @@ std::string LeftoverOfAKilledWrite(const fs::path& file)
         catalogue::WriteFileSafely(file, content);
         ::_exit(0);
     }
-    for (int wait = 0; wait < 20000; ++wait) {
+    // Polled until the temporary shows; the deadline, far beyond any machine's pace, only
+    // keeps a write that makes none from hanging the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         for (const std::string& name : testsupport::Entries(file.parent_path())) {
             if (std::find(before.begin(), before.end(), name) == before.end()) {
                 ::kill(child, SIGKILL);

@@ -11,7 +11,7 @@ import time
 from desktop import StepFailed, wait_until
 from menus import menu_keys, popup_keys
 from records import data_file
-from session import MAIN_TITLE, QUESTION_TITLE
+from session import HELD_FILE, MAIN_TITLE, QUESTION_TITLE
 
 # Four phones that each sort puts in another order; texts sort by their Windows-1251 codes,
 # numbers by value (so 12 comes after 5, not before 2).
@@ -381,84 +381,54 @@ def export_and_print(session):
 
 
 def long_load(session):
-    """Opening two million rows: the progress window comes after half a second while the main
-    window goes on painting, and Escape in the progress window leaves the former list and
-    title. The program gets a hundredth of the processor or less meanwhile, as on a very busy
-    machine, so that the load, which reads over all cores, lasts seconds however fast the
-    machine is."""
+    """A load that lasts: the progress window comes after half a second while the main window
+    goes on painting, Escape in it leaves the former list and title, and a load let go ends
+    with its file open. The load lasts because the library preloaded into the program holds
+    its first read of the held file until the test lets it go (release_held_read), so the
+    load is certainly running while the test looks, however fast or busy the machine is."""
     desktop = session.desktop
+    write(session, "shop.dat", SHOP)
+    # More records than the load reads between two looks at a stop, so that a stop asked for
+    # while the first read is held is seen once it is let go.
     rows = [("сотовый", "Ряд %07d" % n, "Телта", n, n % 50) for n in range(1000)]
-    with open(session.path("big.dat"), "wb") as file:
-        file.write(data_file(rows) * 2000)
-    os.link(session.path("big.dat"), session.path("other.dat"))
+    with open(session.path(HELD_FILE), "wb") as file:
+        file.write(data_file(rows) * 50)
+    held_title = "Открытие %s…" % HELD_FILE
 
-    def progress_or_end(name):
-        """The progress window of the load of `name`, or "ended" once the title names it."""
-        for window, title in session.windows().items():
-            if title == "Открытие %s…" % name:
-                return window
-        return session.windows().get(session.main) == session.file_title(name) and "ended"
+    with session.step("Ctrl+O opens the shop's file"):
+        open_by_ctrl_o(session, "shop.dat")
 
-    with session.step("a long load: the progress window is up, the main window repaints what "
+    with session.step("a held load: the progress window is up, the main window repaints what "
                       "it is asked to"):
-        # A machine so fast that the load ends before the progress window or the repaint is
-        # seen gets a smaller share, and opens the other name of the file, so that the title
-        # tells a load that ended.
-        current = None
-        for share in (0.01, 0.004, 0.0015):
-            name = "other.dat" if current == "big.dat" else "big.dat"
-            desktop.key("ctrl+o")
-            with session.slowed(lambda: session.choose_file("Открыть", name), share):
-                progress = wait_until("the progress window, or the load's end",
-                                      lambda: progress_or_end(name))
-                seen_during_load = False
-                if progress != "ended":
-                    desktop.unmap_and_map(session.main)
-                    wait_until("the main window painted again",
-                               lambda: desktop.distinct_colours(session.main, 60) > 8, timeout=60)
-                    seen_during_load = progress in session.windows()
-            session.expect_alone(session.file_title(name))
-            current = name
-            if seen_during_load:
-                break
-        else:
-            raise StepFailed("the progress window went while the load ran, at every share")
+        desktop.key("ctrl+o")
+        session.choose_file("Открыть", HELD_FILE)
+        progress = session.wait_window(held_title)
+        desktop.unmap_and_map(session.main)
+        wait_until("the main window painted again",
+                   lambda: desktop.distinct_colours(session.main, 60) > 8)
 
-    with session.step("Escape in the progress window: the title stays"):
-        # Should the load end before Escape is seen, or before its progress window is, the
-        # other file is open: the next try opens the first again, with a smaller share.
-        for share in (0.01, 0.004, 0.0015):
-            other = "other.dat" if current == "big.dat" else "big.dat"
-            desktop.key("ctrl+o")
-            with session.slowed(lambda: session.choose_file("Открыть", other), share):
-                progress = wait_until("the progress window, or the load's end",
-                                      lambda: progress_or_end(other))
-                if progress == "ended":
-                    current = other
-                    continue
-                wait_until("the progress window to have the keyboard",
-                           lambda: desktop.focused_window() == progress)
-                desktop.key("Escape")
-                wait_until("the progress window to go",
-                           lambda: progress not in session.windows())
-            titles = (session.file_title(current), session.file_title(other))
-            title = wait_until("the main window titled after either file",
-                               lambda: next((t for t in session.windows().values()
-                                             if t in titles), None))
-            if title == session.file_title(current):
-                break
-            current = other
-        else:
-            raise StepFailed("the load ended before Escape was seen, at every share")
-        session.expect_alone(session.file_title(current))
+    with session.step("Escape in the progress window: the load stops, the title stays"):
+        wait_until("the progress window to have the keyboard",
+                   lambda: desktop.focused_window() == progress)
+        desktop.key("Escape")
+        wait_until("the progress window to go", lambda: progress not in session.windows())
+        session.expect_title(session.file_title("shop.dat"))
+        session.release_held_read()
+        session.expect_alone(session.file_title("shop.dat"))
+        # Input waits while the stopped load winds up, so the file dialog comes only once the
+        # load has ended: the title is then the one it left.
+        desktop.key("ctrl+o")
+        session.wait_window("Открыть")
+        session.expect_title(session.file_title("shop.dat"))
+
+    with session.step("a held load let go: its file is open"):
+        session.choose_file("Открыть", HELD_FILE)
+        progress = session.wait_window(held_title)
+        session.release_held_read()
+        session.expect_alone(session.file_title(HELD_FILE))
 
     with session.step("Ctrl+Q ends the program"):
-        # The stopped load winds up under the busy cursor, taking no key meanwhile: a Ctrl+Q
-        # that came too soon is pressed again, as a user would.
-        for _ in range(3):
-            desktop.key("ctrl+q")
-            if session.ends_within(3):
-                break
+        desktop.key("ctrl+q")
         session.expect_ended()
 
 

@@ -3,10 +3,8 @@ windows on screen, where the keyboard is, the title and the data files' bytes.""
 
 import contextlib
 import os
-import signal
+import re
 import subprocess
-import threading
-import time
 
 from desktop import Desktop, StepFailed, wait_until
 
@@ -20,10 +18,19 @@ COLUMN_WIDTHS = (141, 175, 188, 78, 84)
 BUTTONS = {"Создать": (8, 105), "Сахранить": (120, 105), "Открыть": (232, 99),
            "Добавить": (336, 97), "Поиск": (592, 97)}
 BUTTON_TOP = 376
+# The file whose reads the preloaded library holds, in the session's folder.
+HELD_FILE = "held.dat"
+
+
+def sanitizer_runtimes(program):
+    """The sanitizer runtimes `program` links, which must come before any other preloaded
+    library: the address sanitizer refuses to start otherwise."""
+    out = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+    return re.findall(r"=>\s*(\S*/lib[a-z]san\.so[.0-9]*)", out)
 
 
 class Session:
-    def __init__(self, program, work, window_manager):
+    def __init__(self, program, held_reads, work, window_manager):
         self.work = work
         self.folder = os.path.join(work, "folder")
         os.makedirs(self.folder, exist_ok=True)
@@ -42,6 +49,12 @@ class Session:
         suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "leaks.supp")
         env["LSAN_OPTIONS"] = ":".join(
             filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
+        # Reads of the held file wait for the test's byte on the FIFO.
+        self.release_fifo = os.path.join(work, "release.fifo")
+        os.mkfifo(self.release_fifo)
+        env["LD_PRELOAD"] = " ".join(sanitizer_runtimes(program) + [held_reads])
+        env["KLOVERIN_TEST_HELD_FILE"] = self.path(HELD_FILE)
+        env["KLOVERIN_TEST_HELD_RELEASE"] = self.release_fifo
         self.log = open(os.path.join(work, "program.log"), "w")
         self.process = None
         # A start that fails leaves a picture of the screen, and nothing running.
@@ -78,29 +91,20 @@ class Session:
             print("screenshot of the failed step: " + picture, flush=True)
             raise
 
-    @contextlib.contextmanager
-    def slowed(self, start, share=0.05):
-        """Runs start() and the steps in the body with the program running `share` of the time
-        (stopped and continued by signals in slices of 20 ms), as on a busy machine; the
-        X server and the tools run at full speed."""
-        done = threading.Event()
-
-        def alternate():
-            while not done.is_set():
-                self.process.send_signal(signal.SIGCONT)
-                time.sleep(0.02 * share)
-                self.process.send_signal(signal.SIGSTOP)
-                time.sleep(0.02 * (1 - share))
-            self.process.send_signal(signal.SIGCONT)
-
-        slicer = threading.Thread(target=alternate)
-        slicer.start()
+    def release_held_read(self):
+        """Waits until a read of the held file is held, then lets it go. The read has the FIFO
+        open for reading while it waits, and a non-blocking open for writing succeeds only
+        then; so everything the test saw before this call, it saw while the step was held."""
+        def open_fifo():
+            try:
+                return [os.open(self.release_fifo, os.O_WRONLY | os.O_NONBLOCK)]
+            except OSError:
+                return None
+        [fifo] = wait_until("a read of %s to be held" % HELD_FILE, open_fifo)
         try:
-            start()
-            yield
+            os.write(fifo, b"x")
         finally:
-            done.set()
-            slicer.join()
+            os.close(fifo)
 
     def path(self, name):
         return os.path.join(self.folder, name)

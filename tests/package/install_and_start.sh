@@ -67,7 +67,7 @@ program=$1 title=$2
 QT_QPA_PLATFORM=xcb "$program" &
 pid=$!
 found=
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
     kill -0 "$pid" 2>/dev/null || break
     found=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1)
     [ -n "$found" ] && break

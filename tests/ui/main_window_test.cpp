@@ -594,7 +594,7 @@ void MainWindowTest::rightClickKeepsTheCurrentCellForThePopupMenu()
     // Through the window, as the window system delivers it, so the context menu event comes.
     const QPoint at = Grid(form)->viewport()->mapTo(&form, CellRect(form, 3, 3).center());
     QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, at);
-    QTRY_VERIFY(popup->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), WindowDeadlineMs);
     popup->hide();
     QCOMPARE(form.CatalogueTable().Col(), 1);
     QCOMPARE(form.CatalogueTable().Row(), 1);
@@ -756,7 +756,7 @@ void MainWindowTest::standardKeysRunTheirEntries()
     const QString copy = program.PathOf(u"копия.dat"_s);
     const QString path = OpenStock(program, ThreePhones());
     form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form, WindowDeadlineMs));
     Grid(form)->setFocus();
     QFile::remove(path);
     program.ForgetWhatWasShown();
@@ -806,7 +806,7 @@ void MainWindowTest::keysAreDeadWhileTheSearchWindowIsOpen()
     Program program;
     TForm1& form = program.Form1();
     form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form, WindowDeadlineMs));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(program.Form2().isVisible());
     QVERIFY(WaitForKeyboard(program.Form2()));
@@ -840,7 +840,7 @@ void MainWindowTest::keysAreDeadWhileTheSearchWindowIsOpen()
     // Once the search window has gone, the keys work again.
     Click(program.Form2(), "Button2");
     form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form, WindowDeadlineMs));
     program.ChooseFiles({{}});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(program.FileDialogsShown(), 1);

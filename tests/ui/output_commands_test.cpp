@@ -237,7 +237,7 @@ void OutputCommandsTest::printEntryIsInTheMenuWithItsKey()
 
     // Ctrl+P in the window opens the preview.
     form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form, WindowDeadlineMs));
     program.PrintTo({std::nullopt});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
     QCOMPARE(program.PrintDialogsShown(), QStringList{u"PrintPreviewDialog"_s});

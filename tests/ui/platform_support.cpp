@@ -127,7 +127,8 @@ void ScriptedDialogs::ForgetWhatWasShown()
 bool WaitForKeyboard(QWidget& window)
 {
     return QTest::qWaitFor(
-        [&window] { return QGuiApplication::focusWindow() == window.windowHandle(); });
+        [&window] { return QGuiApplication::focusWindow() == window.windowHandle(); },
+        WindowDeadlineMs);
 }
 
 void Click(QWidget& window, const char* button)

@@ -158,8 +158,11 @@ private:
     bool answered_ = false;
 };
 
-// Long enough for any dialog the program shows, under the sanitizers too.
+// Long enough for any dialog the program shows, under the sanitizers too, and for any window to
+// be shown or given the keyboard however busy the machine: the waits below end at the event,
+// so the deadline only bounds a failing test.
 inline constexpr std::chrono::milliseconds ModalDeadline{30000};
+inline constexpr int WindowDeadlineMs = static_cast<int>(ModalDeadline.count());
 
 // Runs `answer` on the next modal dialog of type T once it is up, for the tests that answer
 // the real dialogs; keep what it returns for as long as the dialog may come.

@@ -291,7 +291,9 @@ void PlatformTest::inputBoxShowsAWholeStoredTextOfWideLetters()
     int lastShown = -1;
     const ModalAnswer answer = WhenModal<QInputDialog>([&](QInputDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>();
-        QTest::qWait(50);
+        // The field scrolls to its cursor when it paints: it is painted here, once shown.
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, WindowDeadlineMs));
+        edit->repaint();
         const QRect inside = edit->contentsRect();
         firstShown = edit->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y()));
         lastShown = edit->cursorPositionAt(QPoint(inside.right() - 3, inside.center().y()));
@@ -337,7 +339,7 @@ void PlatformTest::questionBoxIsTheRealModalBox()
     TForm1& form = program.Form1();
     form.show();
     form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form, WindowDeadlineMs));
     const struct
     {
         const char* name;
@@ -373,7 +375,7 @@ void PlatformTest::questionBoxIsTheRealModalBox()
         QCOMPARE(text, u"Сохранить изменения?"_s);
         QCOMPARE(buttons, (QStringList{u"Да"_s, u"Нет"_s, u"Отмена"_s}));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QVERIFY2(QTest::qWaitForWindowActive(&form), c.name);
+        QVERIFY2(QTest::qWaitForWindowActive(&form, WindowDeadlineMs), c.name);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ui/platform/CodePage1251.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,7 +153,7 @@ void SearchWindowTest::aloneItAsksBySignalsAndHidesOnlyWhenTold()
     QSignalSpy searches(&form, &TForm2::SearchRequested);
     QSignalSpy hidings(&form, &TForm2::Hidden);
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, WindowDeadlineMs));
     Control<QCheckBox>(form, "CheckBox2")->setChecked(true);
     Control<QLineEdit>(form, "Edit2")->setText(u"Русь-2"_s);
     Control<QLineEdit>(form, "Edit4")->setText(u"ц"_s);
@@ -394,7 +395,9 @@ void SearchWindowTest::staysInFrontOfTheMainWindow()
     Click(search, "Button2");
     QVERIFY(WaitForKeyboard(main));
     main.windowHandle()->requestActivate();
-    QTest::qWait(50);
+    QVERIFY(WaitForKeyboard(main));
+    // What the activation set off is handled, and none of it takes the keyboard back.
+    QCoreApplication::processEvents();
     QCOMPARE(QGuiApplication::focusWindow(), main.windowHandle());
 }
 

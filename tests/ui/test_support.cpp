@@ -12,7 +12,7 @@ Program::Program()
 {
     windows_ = std::make_unique<TProgramWindows>();
     windows_->Form1.show();
-    if (!QTest::qWaitForWindowExposed(&windows_->Form1)) {
+    if (!QTest::qWaitForWindowExposed(&windows_->Form1, WindowDeadlineMs)) {
         qFatal("the main window did not show");
     }
 }

@@ -334,12 +334,40 @@ bool Locked(const fs::path& file)
     return locked;
 }
 
+// Waits until process `pid` has the file `st` open. Each save opens the file it locks just
+// before it waits for the lock, so this is when the save is waiting for it; a deadline far
+// beyond any machine's pace only keeps a broken save from hanging the test.
+void WaitUntilOpenIn(pid_t pid, const struct stat& st)
+{
+    const auto opened = [&] {
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            struct stat target
+            {};
+            if (::stat(entry.path().c_str(), &target) == 0 && target.st_dev == st.st_dev &&
+                target.st_ino == st.st_ino) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!opened()) {
+        ASSERT_LT(Clock::now(), deadline) << "process " << pid << " never opened the file";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // In a sticky shared folder, B can only rewrite A's file in place while A replaces it by a
 // rename. Whichever of the two returns last must be what the file holds:
 // - both wait for a third program's lock, and whichever the kernel lets go first goes first
 //   (the rename must not be lost under a rewrite of the file it replaced);
 // - A's rename comes while B's rewrite runs (B stopped half-way by the test): it must wait for
 //   the rewrite to end.
+// The test orders the two by what it sees of them, never by sleeping: a save is waiting for
+// the lock once it has the file open (WaitUntilOpenIn), and B has begun its rewrite once the
+// file is locked.
 TEST_F(OtherUsers, TheLastSaveWinsBetweenAnInPlaceRewriteAndARename)
 {
     const fs::path shared = Folder("shared", 0, 0, 01777);
@@ -349,22 +377,28 @@ TEST_F(OtherUsers, TheLastSaveWinsBetweenAnInPlaceRewriteAndARename)
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         File(file, Former().bytes, UserA.uid, UserA.gid, 0666);
+        const struct stat former = StatOf(file);
         std::optional<testsupport::ChildProcess> aSave;
         std::optional<testsupport::ChildProcess> bSave;
         if (round < 4) {
             HeldLock other(file, LOCK_EX);
-            // Alternately one and then the other starts waiting first.
+            // Alternately one and then the other starts waiting first; both wait when the
+            // lock is let go.
+            const auto startA = [&] {
+                aSave.emplace(TimedWrite(UserA, file, a));
+                WaitUntilOpenIn(aSave->Pid(), former);
+            };
+            const auto startB = [&] {
+                bSave.emplace(TimedWrite(UserB, file, b));
+                WaitUntilOpenIn(bSave->Pid(), former);
+            };
             if (round % 2 == 0) {
-                bSave.emplace(TimedWrite(UserB, file, b));
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                aSave.emplace(TimedWrite(UserA, file, a));
+                startB();
+                startA();
             } else {
-                aSave.emplace(TimedWrite(UserA, file, a));
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                bSave.emplace(TimedWrite(UserB, file, b));
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                startA();
+                startB();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         } else {
             bSave.emplace(TimedWrite(UserB, file, b));
             while (!Locked(file)) {
@@ -372,7 +406,7 @@ TEST_F(OtherUsers, TheLastSaveWinsBetweenAnInPlaceRewriteAndARename)
             }
             ::kill(bSave->Pid(), SIGSTOP);
             aSave.emplace(TimedWrite(UserA, file, a));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            WaitUntilOpenIn(aSave->Pid(), former);
             ::kill(bSave->Pid(), SIGCONT);
         }
         const std::string bReport = bSave->Wait();
