@@ -4,9 +4,6 @@
 #include "ui/CatalogueModel.h"
 #include "ui/CommandGuard.h"
 #include "ui/LongOperation.h"
-#include "ui/TableApart.h"
-#include "ui/TableCommands.h"
-#include "ui/TableHistory.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/dialogs/InputBox.h"
@@ -18,7 +15,6 @@
 #include "ui/platform/DesignedControls.h"
 #include "ui/platform/FileSystem.h"
 #include "ui/platform/KeyboardFocus.h"
-#include "ui/platform/MemoryReserve.h"
 #include "ui/platform/MenuKeys.h"
 #include "ui/platform/StandardKeys.h"
 #include "ui/platform/WindowFonts.h"
@@ -40,10 +36,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -58,105 +52,25 @@ constexpr int ClientHeight = 406;
 constexpr int RowHeight = 24;
 constexpr int ColumnWidths[catalogue::ColumnCount] = {141, 175, 188, 78, 84};
 
-// A command that fills the table from a data file (Open, Search): `read` runs on a worker
-// thread into a table apart (platform::TableApart), since the grid goes on showing this one,
-// and `putInPlace` then gets that table here, on the window's thread, also when the step
-// failed. The memory that the refresh and an error box need is set aside
-// (platform::MemoryReserve) before the step and given back just before `putInPlace`. Throws
-// what the step throws, "Out of memory" (catalogue::OpenError) when not even the reserve is
-// there; a stopped step (catalogue::Cancelled) reaches no `putInPlace`.
-template <class Step, class Put>
-void ReadApart(QWidget* window, const QString& step, const std::filesystem::path& file, Step&& read,
-               Put&& putInPlace)
-{
-    std::optional<platform::MemoryReserve> room;
-    try {
-        room.emplace(file);
-    } catch (const std::bad_alloc&) {
-        // Nothing is read yet: the table and the current file stay as they were.
-        throw catalogue::OpenError(std::string(catalogue::OutOfMemoryMessage));
-    }
-    platform::TableApart apart;
-    const auto finish = [&] {
-        room.reset();
-        putInPlace(apart);
-    };
-    try {
-        platform::LongOperation::Run(
-            window, step, [&](catalogue::Progress& progress) { read(apart.Stand(), progress); });
-    } catch (const catalogue::Cancelled&) {
-        throw;
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
-}
-
-// How the Edit menu names a sort's step: "Отменить сортировку по цене".
-QString SortStepText(int column)
-{
-    switch (column) {
-    case catalogue::KindColumn:
-        return QStringLiteral("сортировку по типу");
-    case catalogue::ModelColumn:
-        return QStringLiteral("сортировку по наименованию");
-    case catalogue::MakerColumn:
-        return QStringLiteral("сортировку по фирме-изготовителю");
-    case catalogue::PriceColumn:
-        return QStringLiteral("сортировку по цене");
-    default:
-        return QStringLiteral("сортировку по количеству");
-    }
-}
-
-// A table with the header row of `table` alone and its current column, for a search to put
-// the rows it finds in.
-catalogue::Table HeaderOnlyLike(const catalogue::Table& table)
-{
-    catalogue::Table empty;
-    empty.SetRowCount(1);
-    empty.SetRow(0, table.RowAt(0));
-    empty.SetCurrent(table.Col(), 0);
-    return empty;
-}
-
-// The Add command keeps what a record can hold of each text.
-std::string First30(std::string text)
-{
-    if (text.size() > catalogue::FieldTextCapacity) {
-        text.resize(catalogue::FieldTextCapacity);
-    }
-    return text;
-}
-
 } // namespace
 
-TForm1::TForm1()
+TForm1::TForm1() : clientArea_(this)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(platform::ProgramName());
     setFont(platform::MainWindowFont());
-    model_ = new TCatalogueModel(table_, this);
-    history_ = new TTableHistory(this);
     BuildControls();
     BuildMenus();
+    WireDocument();
     move(204, 107);
     // The client area below the menu bar is fixed; the window cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     FormCreate();
 }
 
-TForm1::~TForm1()
-{
-    // The table goes before the controls that show it; let the grid forget it first.
-    StringGrid1->viewport()->removeEventFilter(this);
-    StringGrid1->setModel(nullptr);
-}
-
 void TForm1::BuildControls()
 {
-    auto* client = new QWidget(this);
+    QWidget* client = &clientArea_;
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
@@ -174,7 +88,7 @@ void TForm1::BuildGrid(QWidget* client)
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setGeometry(8, 8, 684, 364);
     StringGrid1->setFrameShape(QFrame::NoFrame);
-    StringGrid1->setModel(model_);
+    StringGrid1->setModel(&document_.Model());
     StringGrid1->setShowGrid(true);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -217,10 +131,10 @@ void TForm1::ConnectGrid()
             &TForm1::TakeCurrentCell);
     // After a change the grid's current cell is the table's again: the views move it with the
     // rows, the table by its own rules.
-    connect(model_, &QAbstractItemModel::modelReset, this, &TForm1::ShowCurrentCell);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &TForm1::ShowCurrentCell);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &TForm1::ShowCurrentCell);
-    connect(history_, &TTableHistory::Stepped, this, &TForm1::ShowCurrentCell);
+    const TCatalogueModel* model = &document_.Model();
+    connect(model, &QAbstractItemModel::modelReset, this, &TForm1::ShowCurrentCell);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TForm1::ShowCurrentCell);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::ShowCurrentCell);
     // The right button opens the popup menu and nothing else: the presses never reach the
     // view, so the current cell stays where it was.
     StringGrid1->viewport()->installEventFilter(this);
@@ -296,8 +210,6 @@ void TForm1::BuildMenus()
     withKeys(N20, QKeySequence::Undo);
     N21 = addEntry(N19, "N21", QStringLiteral("Повторить"), &TForm1::N21Click);
     withKeys(N21, QKeySequence::Redo);
-    connect(history_, &TTableHistory::StateChanged, this, &TForm1::ShowHistory);
-    ShowHistory();
 
     QMenu* N2 = addMenu(this, MainMenu1, "N2", QStringLiteral("Дополнительно"));
     withKeys(addEntry(N2, "N7", QStringLiteral("Поиск"), &TForm1::N7Click), QKeySequence::Find);
@@ -314,6 +226,14 @@ void TForm1::BuildMenus()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     addEntry(PopupMenu1, "N11", QStringLiteral("Изменить значение"), &TForm1::StringGrid1Click);
     addEntry(PopupMenu1, "N12", QStringLiteral("Удалить строчку"), &TForm1::N12Click);
+}
+
+void TForm1::WireDocument()
+{
+    connect(&document_, &TCatalogueDocument::fileNameChanged, this, &TForm1::SetTitle);
+    connect(&document_, &TCatalogueDocument::historyChanged, this, &TForm1::ShowHistory);
+    connect(&document_, &TCatalogueDocument::stepped, this, &TForm1::ShowCurrentCell);
+    ShowHistory();
 }
 
 void TForm1::FormCreate()
@@ -402,7 +322,7 @@ void TForm1::OpenPopupMenu(const QPoint& position)
 
 void TForm1::SetTitle()
 {
-    setWindowTitle(platform::ProgramName() + QStringLiteral(" <") + DataFileName +
+    setWindowTitle(platform::ProgramName() + QStringLiteral(" <") + DataFileName() +
                    QStringLiteral(">"));
 }
 
@@ -411,85 +331,45 @@ void TForm1::ShowHistory()
     const auto named = [](const QString& command, const QString& step) {
         return step.isEmpty() ? command : command + u' ' + step;
     };
-    N20->setText(named(QStringLiteral("Отменить"), history_->UndoText()));
-    N20->setEnabled(history_->CanUndo());
-    N21->setText(named(QStringLiteral("Повторить"), history_->RedoText()));
-    N21->setEnabled(history_->CanRedo());
+    const TTableHistory& history = document_.History();
+    N20->setText(named(QStringLiteral("Отменить"), history.UndoText()));
+    N20->setEnabled(history.CanUndo());
+    N21->setText(named(QStringLiteral("Повторить"), history.RedoText()));
+    N21->setEnabled(history.CanRedo());
 }
 
 void TForm1::ShowCurrentCell()
 {
-    if (table_.RowCount() < 2) {
+    const catalogue::Table& table = document_.Table();
+    if (table.RowCount() < 2) {
         return;
     }
-    const QModelIndex current = model_->IndexOfCell(table_.Col(), table_.Row());
+    const QModelIndex current = document_.Model().IndexOfCell(table.Col(), table.Row());
     StringGrid1->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
 }
 
 void TForm1::TakeCurrentCell(const QModelIndex& current)
 {
-    if (current.isValid() && !model_->Changing()) {
-        table_.SetCurrent(current.column(), TCatalogueModel::TableRow(current));
+    if (current.isValid() && !document_.Model().Changing()) {
+        document_.Table().SetCurrent(current.column(), TCatalogueModel::TableRow(current));
     }
 }
 
 void TForm1::PrintHeader()
 {
-    table_.PrintHeader();
-    model_->HeaderChanged();
+    document_.PrintHeader();
 }
 
 void TForm1::ReadFromFile()
 {
-    const std::optional<QString> name = platform::Execute(*OpenDialog1);
-    if (!name) {
-        return;
+    if (const std::optional<QString> name = platform::Execute(*OpenDialog1)) {
+        document_.Read(this, *name);
     }
-    const QString formerName = std::exchange(DataFileName, *name);
-    bool touched = false;
-    try {
-        const std::filesystem::path file = platform::FilePath(DataFileName);
-        platform::BusyCursor busy;
-        ReadApart(
-            this, StepOnFile(u"Открытие"_s, DataFileName), file,
-            [&file](catalogue::Table& into, catalogue::Progress& progress) {
-                catalogue::Load(file, into, &progress);
-            },
-            [this, &touched](platform::TableApart& apart) {
-                TCatalogueModel::Reset change(*model_);
-                touched = apart.PutInPlace(table_);
-            });
-    } catch (const catalogue::Cancelled&) {
-        DataFileName = formerName;
-        throw;
-    } catch (const catalogue::OpenError&) {
-        // Nothing was read: the table, the current file and the title stay, so that the next
-        // save still goes where the title says.
-        DataFileName = formerName;
-        throw;
-    } catch (...) {
-        // Part of the file was read: the table now holds it, and a save goes back to it. The
-        // list is that file's now; what a load that failed part-way shows is not the file, and
-        // counts as a change.
-        history_->Restart(touched);
-        SetTitle();
-        throw;
-    }
-    history_->Restart(false);
-    SetTitle();
 }
 
 void TForm1::Save()
 {
-    {
-        const std::filesystem::path file = platform::FilePath(DataFileName);
-        platform::BusyCursor busy;
-        platform::LongOperation::Run(
-            this, StepOnFile(u"Сохранение"_s, DataFileName),
-            [&](catalogue::Progress& progress) { catalogue::Save(file, table_, &progress); });
-    }
-    history_->MarkSaved();
-    SetTitle();
+    document_.Save(this);
 }
 
 bool TForm1::SaveAs()
@@ -498,28 +378,22 @@ bool TForm1::SaveAs()
     if (!name) {
         return false;
     }
-    const QString formerName = std::exchange(DataFileName, *name);
-    try {
-        Save();
-    } catch (const catalogue::Cancelled&) {
-        DataFileName = formerName;
-        throw;
-    }
+    document_.SaveAs(this, *name);
     return true;
 }
 
 bool TForm1::SettleUnsavedChanges()
 {
-    if (!history_->Changed()) {
+    if (!document_.Modified()) {
         return true;
     }
     const QString question =
-        DataFileName.isEmpty()
+        DataFileName().isEmpty()
             ? QStringLiteral("Сохранить изменения?")
-            : QStringLiteral("Сохранить изменения в файле %1?").arg(DataFileName);
+            : QStringLiteral("Сохранить изменения в файле %1?").arg(DataFileName());
     switch (platform::AskYesNoCancel(this, question)) {
     case platform::Answer::Yes:
-        if (DataFileName.isEmpty()) {
+        if (DataFileName().isEmpty()) {
             return SaveAs();
         }
         Save();
@@ -534,95 +408,40 @@ bool TForm1::SettleUnsavedChanges()
 
 void TForm1::Sort(int column)
 {
-    std::vector<int> order;
-    try {
-        platform::BusyCursor busy;
-        // The grid reads the rows while the order is worked out; they move here, at once.
-        const catalogue::SortPlan plan = platform::LongOperation::Run(
-            this, u"Сортировка…"_s, [&](catalogue::Progress& progress) {
-                return catalogue::PlanSort(table_, column, &progress);
-            });
-        order = plan.order;
-        TCatalogueModel::Reset change(*model_);
-        catalogue::ApplySort(table_, plan);
-    } catch (const catalogue::Cancelled&) {
-        throw;
-    } catch (...) {
-        // A bad number stops the sort after its first pass, which is a step like any other.
-        RememberSort(column, std::move(order));
-        throw;
-    }
-    RememberSort(column, std::move(order));
-}
-
-void TForm1::RememberSort(int column, std::vector<int>&& order)
-{
-    if (MovesRows(order)) {
-        history_->Push(
-            std::make_unique<TSortStep>(*model_, table_, SortStepText(column), std::move(order)));
-    }
+    document_.Sort(this, column);
 }
 
 void TForm1::Search(const catalogue::Criteria& criteria)
 {
-    const std::filesystem::path file = platform::FilePath(DataFileName);
-    platform::BusyCursor busy;
-    // The rows found go to a table of their own, so that the rows they replace can be kept
-    // by moving them, never copied. A search that failed part-way shows the rows it found
-    // until then.
-    ReadApart(
-        Form2 != nullptr && Form2->isVisible() ? static_cast<QWidget*>(Form2) : this,
-        StepOnFile(u"Поиск в"_s, DataFileName), file,
-        [&](catalogue::Table& into, catalogue::Progress& progress) {
-            catalogue::Search(file, criteria, into, &progress);
-        },
-        [this](platform::TableApart& apart) {
-            catalogue::Table found = HeaderOnlyLike(table_);
-            apart.PutInPlace(found);
-            ShowFound(std::move(found));
-        });
+    document_.Search(Form2 != nullptr && Form2->isVisible() ? static_cast<QWidget*>(Form2) : this,
+                     criteria);
 }
 
-void TForm1::ShowFound(catalogue::Table&& found)
+catalogue::RowTexts TForm1::AskNewRow()
 {
-    if (found.RowCount() < 2) {
-        return;
-    }
-    {
-        TCatalogueModel::Reset change(*model_);
-        std::swap(table_, found);
-    }
-    history_->Push(std::make_unique<TSearchStep>(*model_, table_, std::move(found)));
+    const QString caption = QStringLiteral("Добавление записи");
+    std::string kind = InputBox(
+        this, caption,
+        QStringLiteral(
+            "Введите тип телефона: (кнопочный, дисковый, системный, радиотелефон, сотовый"),
+        platform::ToCp1251(u"кнопочный"));
+    std::string model =
+        InputBox(this, caption, QStringLiteral("Введите наименование телефона"), "Samsung N456");
+    std::string maker = InputBox(
+        this, caption, QStringLiteral("Введите наименование фирмы-изготовителя"), "Samsung");
+    // The price is converted as soon as it is given: a bad one ends the command before the
+    // quantity is asked.
+    const std::int32_t price =
+        catalogue::StrToInt(InputBox(this, caption, QStringLiteral("Цену телефона"), "1"));
+    const std::int32_t quantity = catalogue::StrToInt(
+        InputBox(this, caption, QStringLiteral("Введите количество телефонов на складе"), "1"));
+    return {std::move(kind), std::move(model), std::move(maker), catalogue::IntToStr(price),
+            catalogue::IntToStr(quantity)};
 }
 
 void TForm1::Button1Click()
 {
-    RunCommand(this, [this] {
-        const QString caption = QStringLiteral("Добавление записи");
-        std::string kind = First30(InputBox(
-            this, caption,
-            QStringLiteral(
-                "Введите тип телефона: (кнопочный, дисковый, системный, радиотелефон, сотовый"),
-            platform::ToCp1251(u"кнопочный")));
-        std::string model = First30(InputBox(
-            this, caption, QStringLiteral("Введите наименование телефона"), "Samsung N456"));
-        std::string maker = First30(InputBox(
-            this, caption, QStringLiteral("Введите наименование фирмы-изготовителя"), "Samsung"));
-        // The price is converted as soon as it is given: a bad one ends the command before
-        // the quantity is asked.
-        const std::int32_t price =
-            catalogue::StrToInt(InputBox(this, caption, QStringLiteral("Цену телефона"), "1"));
-        const std::int32_t quantity = catalogue::StrToInt(
-            InputBox(this, caption, QStringLiteral("Введите количество телефонов на складе"), "1"));
-        const TTableCell before = CurrentCell(table_);
-        {
-            const auto insertion =
-                TCatalogueModel::RowChange::Insertion(*model_, table_.RowCount());
-            table_.Append({std::move(kind), std::move(model), std::move(maker),
-                           catalogue::IntToStr(price), catalogue::IntToStr(quantity)});
-        }
-        history_->Push(std::make_unique<TAddStep>(*model_, table_, before));
-    });
+    RunCommand(this, [this] { document_.Add(AskNewRow()); });
 }
 
 void TForm1::Button2Click()
@@ -643,13 +462,7 @@ void TForm1::Button2Click()
             }
             name = platform::FromCp1251(*typed);
         } while (platform::FileExists(name));
-        DataFileName = name;
-        SetTitle();
-        {
-            TCatalogueModel::Reset change(*model_);
-            table_.StartNewList();
-        }
-        history_->Restart(false);
+        document_.Create(name);
     });
 }
 
@@ -704,19 +517,14 @@ void TForm1::StringGrid1Click()
 {
     RunCommand(this, [this] {
         // With the header row alone there is no cell to change, and no question.
-        if (table_.RowCount() < 2) {
+        const catalogue::Table& table = document_.Table();
+        if (table.RowCount() < 2) {
             return;
         }
-        std::string former = table_.Cells(table_.Col(), table_.Row());
-        std::string text = InputBox(this, QStringLiteral("Изменить"),
-                                    QStringLiteral("Введите новое значение"), former);
         // "Cancel", or the same text given again, changes nothing and is no step.
-        if (text == former) {
-            return;
-        }
-        table_.ChangeCell(std::move(text));
-        model_->CellChanged(table_.Col(), table_.Row());
-        history_->Push(std::make_unique<TChangeStep>(*model_, table_, std::move(former)));
+        document_.ChangeCurrentCell(InputBox(this, QStringLiteral("Изменить"),
+                                             QStringLiteral("Введите новое значение"),
+                                             table.Cells(table.Col(), table.Row())));
     });
 }
 
@@ -759,16 +567,7 @@ void TForm1::N12Click()
 {
     RunCommand(this, [this] {
         // With the header row alone there is no row to delete.
-        if (table_.RowCount() < 2) {
-            return;
-        }
-        const TTableCell before = CurrentCell(table_);
-        catalogue::RowTexts removed = table_.RowAt(before.row);
-        {
-            const auto removal = TCatalogueModel::RowChange::Removal(*model_, before.row);
-            table_.DeleteRow();
-        }
-        history_->Push(std::make_unique<TDeleteStep>(*model_, table_, before, std::move(removed)));
+        document_.DeleteCurrentRow();
     });
 }
 
@@ -800,7 +599,8 @@ void TForm1::N17Click()
             platform::BusyCursor busy;
             platform::LongOperation::Run(this, StepOnFile(u"Экспорт в"_s, *name),
                                          [&](catalogue::Progress& progress) {
-                                             platform::ExportCsv(file, table_, &progress);
+                                             platform::ExportCsv(file, document_.Table(),
+                                                                 &progress);
                                          });
         }
     });
@@ -808,15 +608,15 @@ void TForm1::N17Click()
 
 void TForm1::N18Click()
 {
-    RunCommand(this, [this] { platform::PrintTable(this, table_, DataFileName); });
+    RunCommand(this, [this] { platform::PrintTable(this, document_.Table(), DataFileName()); });
 }
 
 void TForm1::N20Click()
 {
-    RunCommand(this, [this] { history_->Undo(); });
+    RunCommand(this, [this] { document_.Undo(); });
 }
 
 void TForm1::N21Click()
 {
-    RunCommand(this, [this] { history_->Redo(); });
+    RunCommand(this, [this] { document_.Redo(); });
 }

@@ -275,7 +275,7 @@ void LongOperationTest::cancelLeavesEverythingAsItWas()
     QVERIFY(o.program.ErrorBoxes().empty());
     QVERIFY(!ProgressWindowLeft());
     QCOMPARE(Digest(form.CatalogueTable()), table);
-    QCOMPARE(form.DataFileName, o.path);
+    QCOMPARE(form.DataFileName(), o.path);
     QCOMPARE(form.windowTitle(), title);
     QCOMPARE(FileBytes(o.path), stock);
     QCOMPARE(FileBytes(formerData).size(), 3 * 104);
