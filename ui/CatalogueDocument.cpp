@@ -100,10 +100,9 @@ void TCatalogueDocument::Save(QWidget* window)
     {
         const std::filesystem::path file = platform::FilePath(fileName_);
         const platform::BusyCursor busy;
-        LongOperation::Run(window, StepOnFile(u"Сохранение"_s, fileName_),
-                           [&](catalogue::Progress& progress) {
-                               catalogue::Save(file, table_, &progress);
-                           });
+        LongOperation::Run(
+            window, StepOnFile(u"Сохранение"_s, fileName_),
+            [&](catalogue::Progress& progress) { catalogue::Save(file, table_, &progress); });
     }
     history_.MarkSaved();
     emit fileNameChanged(fileName_);
@@ -152,11 +151,10 @@ void TCatalogueDocument::Search(QWidget* window, const catalogue::Criteria& crit
 {
     const std::filesystem::path file = platform::FilePath(fileName_);
     const platform::BusyCursor busy;
-    catalogue::TableRead found = ReadOnWorker(window, StepOnFile(u"Поиск в"_s, fileName_), file,
-                                              [&](catalogue::Progress& progress) {
-                                                  return catalogue::ReadMatches(file, criteria,
-                                                                                &progress);
-                                              });
+    catalogue::TableRead found = ReadOnWorker(
+        window, StepOnFile(u"Поиск в"_s, fileName_), file, [&](catalogue::Progress& progress) {
+            return catalogue::ReadMatches(file, criteria, &progress);
+        });
     // A search that failed part-way shows the rows it found until then.
     if (found.change != catalogue::TableRead::Change::None) {
         const std::optional<catalogue::Error> error = std::move(found.error);

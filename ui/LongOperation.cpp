@@ -243,7 +243,8 @@ void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue:
                 failure = std::current_exception();
             }
             ended.store(true, std::memory_order_release);
-            QMetaObject::invokeMethod(&wake, [] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &wake, [] {}, Qt::QueuedConnection);
         });
         // Also when the program is asked to quit meanwhile: the step is waited for, as the
         // worker uses what this frame holds.

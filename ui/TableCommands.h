@@ -129,8 +129,7 @@ private:
 class TSortStep final : public TTableStep
 {
 public:
-    TSortStep(TCatalogueModel& model, catalogue::Table& table, int column,
-              std::vector<int> order);
+    TSortStep(TCatalogueModel& model, catalogue::Table& table, int column, std::vector<int> order);
     std::size_t PayloadBytes() const override;
 
 private:

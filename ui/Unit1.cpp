@@ -274,11 +274,10 @@ void TForm1::N17Click()
         if (const std::optional<QString> name = platform::Execute(*ExportDialog1)) {
             const std::filesystem::path file = platform::FilePath(*name);
             platform::BusyCursor busy;
-            platform::LongOperation::Run(this, StepOnFile(u"Экспорт в"_s, *name),
-                                         [&](catalogue::Progress& progress) {
-                                             platform::ExportCsv(file, document_.Table(),
-                                                                 &progress);
-                                         });
+            platform::LongOperation::Run(
+                this, StepOnFile(u"Экспорт в"_s, *name), [&](catalogue::Progress& progress) {
+                    platform::ExportCsv(file, document_.Table(), &progress);
+                });
         }
     });
 }

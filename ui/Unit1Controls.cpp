@@ -360,4 +360,3 @@ void TForm1::TakeCurrentCell(const QModelIndex& current)
         document_.Table().SetCurrent(current.column(), TCatalogueModel::TableRow(current));
     }
 }
-
