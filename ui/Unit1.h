@@ -101,9 +101,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The window as designed: the client area holds the grid and the buttons.
+    // The window as designed (Unit1Controls.cpp): the client area holds the grid and the
+    // buttons.
     void BuildControls();
     void BuildGrid(QWidget* client);
+    // The title, the Edit menu and the grid's current cell follow the document.
     void WireDocument();
     void SizeGridCells();
     void ConnectGrid();
