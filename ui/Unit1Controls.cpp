@@ -40,6 +40,32 @@ constexpr int ClientHeight = 406;
 constexpr int RowHeight = 24;
 constexpr int ColumnWidths[catalogue::ColumnCount] = {141, 175, 188, 78, 84};
 
+// Keeps the right button's presses from the grid, on whose viewport it is installed: the
+// button opens the popup menu and nothing else, so the current cell stays where it was. A
+// child of the grid, it lives as long as the grid and needs nothing of the window.
+class RightButtonFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 TForm1::TForm1() : clientArea_(this)
@@ -125,7 +151,7 @@ void TForm1::ConnectGrid()
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::ShowCurrentCell);
     // The right button opens the popup menu and nothing else: the presses never reach the
     // view, so the current cell stays where it was.
-    StringGrid1->viewport()->installEventFilter(this);
+    StringGrid1->viewport()->installEventFilter(new RightButtonFilter(StringGrid1));
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, &TForm1::OpenPopupMenu);
 }
@@ -301,24 +327,6 @@ void TForm1::changeEvent(QEvent* event)
         Form2 != nullptr && Form2->isVisible()) {
         QTimer::singleShot(0, Form2, [search = Form2] { platform::ReturnKeyboardTo(search); });
     }
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == StringGrid1->viewport()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-                return true;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::OpenPopupMenu(const QPoint& position)
