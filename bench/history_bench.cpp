@@ -72,26 +72,27 @@ const fs::path& StockFile()
     return file;
 }
 
-// The sort command as the main window runs it: the sort, then its step.
+// The sort command as the document runs it: the plan, then its step, whose first redo moves
+// the rows.
 std::unique_ptr<TSortStep> SortCommand(TCatalogueModel& model, Table& table, int column)
 {
-    const catalogue::SortPlan plan = catalogue::PlanSort(table, column);
-    std::vector<int> order = plan.order;
-    catalogue::ApplySort(table, plan);
-    return MovesRows(order) ? std::make_unique<TSortStep>(model, table, QString(), std::move(order))
-                            : nullptr;
+    catalogue::SortPlan plan = catalogue::PlanSort(table, column);
+    if (!MovesRows(plan.order)) {
+        return nullptr;
+    }
+    auto step = std::make_unique<TSortStep>(model, table, column, std::move(plan.order));
+    step->redo();
+    return step;
 }
 
-// The search command as the main window runs it: the rows found in a table of their own,
-// swapped in, the replaced rows moved into the step.
+// The search command as the document runs it: the rows found read apart, then its step, whose
+// first redo swaps them in and keeps the replaced rows.
 std::unique_ptr<TSearchStep> SearchCommand(TCatalogueModel& model, Table& table)
 {
-    Table found;
-    found.SetRowCount(1);
-    found.SetRow(0, table.RowAt(0));
-    catalogue::Search(StockFile(), catalogue::Criteria{}, found);
-    std::swap(table, found);
-    return std::make_unique<TSearchStep>(model, table, std::move(found));
+    auto step = std::make_unique<TSearchStep>(
+        model, table, catalogue::ReadMatches(StockFile(), catalogue::Criteria{}));
+    step->redo();
+    return step;
 }
 
 void BM_Sort(benchmark::State& state)
@@ -118,7 +119,6 @@ void BM_SortUndoRedo(benchmark::State& state)
     Table table = Stock();
     TCatalogueModel model(table);
     auto step = SortCommand(model, table, column);
-    step->redo(); // the first redo after the push, which does nothing
     for (auto _ : state) {
         if (undo) {
             step->undo();
@@ -157,7 +157,6 @@ void BM_SearchUndoRedo(benchmark::State& state)
     Table table = Stock();
     TCatalogueModel model(table);
     auto step = SearchCommand(model, table);
-    step->redo();
     for (auto _ : state) {
         step->undo();
         step->redo();

@@ -22,16 +22,17 @@ namespace {
 // How many records go between two looks at a stop request: a few milliseconds of work.
 constexpr std::uint64_t RecordsPerStopCheck = 16384;
 
-void LoadRecords(const std::filesystem::path& file, Table& table, Progress* progress)
+TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
 {
     detail::RecordReader reader(file, detail::RecordReader::NoDataFile::Fails);
+    TableRead read;
     if (reader.CompleteRecords() == 0) {
         if (reader.HasTail()) {
             // A short first record: its row is raised into existence, holding what it held.
-            table.SetRowCount(2);
-            throw Error(std::string(ReadBeyondEndMessage));
+            read.change = TableRead::Change::RaiseToOneDataRow;
+            read.error = Error(std::string(ReadBeyondEndMessage));
         }
-        return;
+        return read;
     }
     if (progress != nullptr) {
         progress->SetTotal(reader.CompleteRecords());
@@ -39,9 +40,7 @@ void LoadRecords(const std::filesystem::path& file, Table& table, Progress* prog
     ThrowIfStopRequested(progress);
     // A loaded row is kept as its record, beside an empty pointer to texts it does not have.
     RequireMemory(reader.CompleteRecords() * (RecordSize + sizeof(void*)));
-    // Built apart and put in place once, so that a stop leaves the table as it was; a failure
-    // puts in place the rows read until then.
-    Table loaded;
+    Table& loaded = read.rows;
     loaded.SetRowCount(1);
     try {
         loaded.SetRowCount(static_cast<int>(reader.CompleteRecords()) + 1);
@@ -65,28 +64,42 @@ void LoadRecords(const std::filesystem::path& file, Table& table, Progress* prog
     } catch (const Cancelled&) {
         throw;
     } catch (...) {
+        // The rows read until then are the load's, and the error comes after them.
+        read.error = CaughtReadError();
         if (r > 1) {
             loaded.SetRowCount(r);
             loaded.CleanRecords(1, r);
-            table.TakeDataRows(std::move(loaded));
+            read.change = TableRead::Change::ReplaceRows;
+        } else {
+            loaded = Table();
         }
-        throw;
+        return read;
     }
-    table.TakeDataRows(std::move(loaded));
+    read.change = TableRead::Change::ReplaceRows;
     if (!whole) {
-        throw Error(std::string(ReadBeyondEndMessage));
+        read.error = Error(std::string(ReadBeyondEndMessage));
     }
+    return read;
 }
 
 } // namespace
 
-void Load(const std::filesystem::path& file, Table& table, Progress* progress)
+TableRead ReadDataFile(const std::filesystem::path& file, Progress* progress)
 {
     try {
-        LoadRecords(file, table, progress);
+        return ReadRecords(file, progress);
     } catch (const std::bad_alloc&) {
-        // A file too large for the memory at hand; the rows read so far stay in the table.
+        // Nothing read yet: memory ran out before the first record.
         throw Error(std::string(OutOfMemoryMessage));
+    }
+}
+
+void Load(const std::filesystem::path& file, Table& table, Progress* progress)
+{
+    TableRead read = ReadDataFile(file, progress);
+    ApplyRead(read, table);
+    if (read.error) {
+        throw *read.error;
     }
 }
 

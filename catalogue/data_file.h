@@ -3,10 +3,9 @@
 #include <filesystem>
 
 #include "catalogue/progress.h"
+#include "catalogue/table_read.h"
 
 namespace catalogue {
-
-class Table;
 
 // Loads a data file into the table. The file is opened for reading only, so a read-only file
 // loads. For record r (counting from 1) the row count is set to r + 1 and row r filled, so a
@@ -33,6 +32,14 @@ class Table;
 // complete records and it advances as they are read; a stop it asks for throws Cancelled within
 // about a tenth of a second and leaves the table exactly as it was before the call.
 void Load(const std::filesystem::path& file, Table& table, Progress* progress = nullptr);
+
+// Load in two steps, for a window that goes on showing the table while the file is read on
+// another thread: ReadDataFile reads the file and touches no table; ApplyRead then does what
+// Load does to the table, and the read's error, when it has one, is what Load throws after
+// that. The failures that leave the table untouched before anything is read (OpenError,
+// Cancelled, "Out of memory" before the first record) are thrown by ReadDataFile itself.
+// Load(file, table, progress) is ReadDataFile, ApplyRead, then the error thrown.
+TableRead ReadDataFile(const std::filesystem::path& file, Progress* progress = nullptr);
 
 // Writes every data row to the file as one record each, in table order. All rows are
 // converted first: the first bad price or quantity in row order, column 3 before 4, throws

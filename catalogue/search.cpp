@@ -21,6 +21,16 @@ constexpr std::uint64_t RecordsPerStopCheck = 65536;
 void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table,
             Progress* progress)
 {
+    TableRead read = ReadMatches(file, criteria, progress);
+    ApplyRead(read, table);
+    if (read.error) {
+        throw *read.error;
+    }
+}
+
+TableRead ReadMatches(const std::filesystem::path& file, const Criteria& criteria,
+                      Progress* progress)
+{
     detail::RecordReader reader(file, detail::RecordReader::NoDataFile::ReadsAsEmpty);
 
     // A numeric criterion is converted when the first record reaches its test, so a bad text
@@ -55,7 +65,8 @@ void Search(const std::filesystem::path& file, const Criteria& criteria, Table& 
     ThrowIfStopRequested(progress);
     // The matches are gathered apart and put in place once, so that a stop leaves the table as
     // it was; a failure puts in place the matches found until then.
-    Table found;
+    TableRead read;
+    Table& found = read.rows;
     found.SetRowCount(1);
     bool whole = false;
     try {
@@ -72,17 +83,15 @@ void Search(const std::filesystem::path& file, const Criteria& criteria, Table& 
     } catch (const Cancelled&) {
         throw;
     } catch (...) {
-        if (found.RowCount() > 1) {
-            table.TakeDataRows(std::move(found));
-        }
-        throw;
+        read.error = CaughtReadError();
     }
     if (found.RowCount() > 1) {
-        table.TakeDataRows(std::move(found));
+        read.change = TableRead::Change::ReplaceRows;
     }
-    if (!whole) {
-        throw Error(std::string(ReadBeyondEndMessage));
+    if (!whole && !read.error) {
+        read.error = Error(std::string(ReadBeyondEndMessage));
     }
+    return read;
 }
 
 } // namespace catalogue

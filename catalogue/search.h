@@ -6,6 +6,7 @@
 
 #include "catalogue/progress.h"
 #include "catalogue/table.h"
+#include "catalogue/table_read.h"
 
 namespace catalogue {
 
@@ -33,5 +34,12 @@ using Criteria = std::array<Criterion, ColumnCount>;
 // second and leaves the table exactly as it was before the call.
 void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table,
             Progress* progress = nullptr);
+
+// Search in two steps, as ReadDataFile for Load: ReadMatches reads the file and touches no
+// table; ApplyRead then puts the matches in place, and the read's error, when it has one, is
+// what Search throws after that (memory running out part-way as "Out of memory"). A stop
+// (Cancelled) is thrown by ReadMatches itself.
+TableRead ReadMatches(const std::filesystem::path& file, const Criteria& criteria,
+                      Progress* progress = nullptr);
 
 } // namespace catalogue

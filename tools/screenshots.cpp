@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     Click(program.Form1(), "Button4");
     if (argc == 7) {
         // The heading shows the file's name as the program holds it: here a short one.
-        program.Form1().DataFileName = u"склад.dat"_s;
+        program.Form1().Document().SetFileName(u"склад.dat"_s);
         program.PrintTo({picture(6)});
         Choose(program.Form1(), "N18");
         if (!program.ErrorBoxes().empty()) {
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     }
     // The real question, on the way out, naming the file as the title does; "Отмена" keeps
     // the program.
-    form.DataFileName = u"склад.dat"_s;
+    form.Document().SetFileName(u"склад.dat"_s);
     program.Answerers().questionBox = {};
     bool questionSaved = false;
     const ModalAnswer question = WhenModal<QMessageBox>([&](QMessageBox* box) {

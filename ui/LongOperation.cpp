@@ -148,48 +148,94 @@ std::unique_ptr<QProgressDialog> MakeProgressWindow(QWidget* window, const QStri
 
 } // namespace
 
+namespace {
+
+// Waits for the step's end on this thread, one round of the event loop at a time: each round
+// takes the events there are, or sleeps until the next one comes, and the worker's end is one
+// (it posts to `wake`). Not a nested QEventLoop::exec(): once the program is told to quit
+// (QCoreApplication::exit() or quit()) every exec() returns at once until the outermost one
+// has, so a wait by exec() would go round without sleeping for as long as the step ran. Input
+// waits, queued, until the step has ended, as it would behind a command that runs on this
+// thread; only while `takeInput` (the progress window up and not yet answered) does it flow.
+void WaitForEnd(const std::atomic<bool>& ended, const bool& takeInput)
+{
+    while (!ended.load(std::memory_order_acquire)) {
+        QCoreApplication::processEvents(
+            QEventLoop::WaitForMoreEvents |
+            (takeInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents));
+    }
+}
+
+// The progress window of a step, from the moment the step has run ProgressWindowDelay to its
+// end: it lets its own input through `block` and takes input until it is answered.
+class ProgressWindowShow
+{
+public:
+    ProgressWindowShow(QWidget* window, const QString& step, catalogue::Progress& progress,
+                       InputBlock& block)
+        : window_(window), step_(step), progress_(progress), block_(block)
+    {
+        showTimer_.setSingleShot(true);
+        barTimer_.setInterval(LongOperation::ProgressBarInterval);
+        QObject::connect(&showTimer_, &QTimer::timeout, &showTimer_, [this] { Show(); });
+        QObject::connect(&barTimer_, &QTimer::timeout, &barTimer_, [this] {
+            ShowProgress(*progressWindow_->findChild<QProgressBar*>(), progress_);
+        });
+        // No delay: the window is up before the step begins.
+        if (LongOperation::ProgressWindowDelay <= std::chrono::milliseconds::zero()) {
+            Show();
+        } else {
+            showTimer_.start(LongOperation::ProgressWindowDelay);
+        }
+    }
+    ~ProgressWindowShow()
+    {
+        barTimer_.stop();
+        if (progressWindow_ != nullptr) {
+            progressWindow_.reset();
+            ReturnKeyboardTo(window_);
+        }
+    }
+    ProgressWindowShow(const ProgressWindowShow&) = delete;
+    ProgressWindowShow& operator=(const ProgressWindowShow&) = delete;
+
+    // Whether input flows: the window is up and has not been answered.
+    const bool& TakesInput() const { return takeInput_; }
+
+private:
+    void Show()
+    {
+        progressWindow_ = MakeProgressWindow(window_, step_, progress_);
+        block_.LetThrough(progressWindow_.get());
+        progressWindow_->show();
+        barTimer_.start();
+        takeInput_ = true;
+        const auto answered = [this] { takeInput_ = false; };
+        QObject::connect(progressWindow_.get(), &QProgressDialog::canceled, &barTimer_, answered);
+        QObject::connect(progressWindow_.get(), &QDialog::rejected, &barTimer_, answered);
+    }
+
+    QWidget* window_;
+    const QString& step_;
+    catalogue::Progress& progress_;
+    InputBlock& block_;
+    std::unique_ptr<QProgressDialog> progressWindow_;
+    QTimer showTimer_;
+    QTimer barTimer_;
+    bool takeInput_ = false;
+};
+
+} // namespace
+
 void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue::Progress& progress,
                                 const std::function<void()>& work)
 {
     InputBlock block;
-    QEventLoop loop;
-    std::unique_ptr<QProgressDialog> progressWindow;
-    QTimer showTimer;
-    showTimer.setSingleShot(true);
-    QTimer barTimer;
-    barTimer.setInterval(ProgressBarInterval);
-    // Input waits, queued, until the step has ended, as it would behind a command that runs on
-    // this thread: keys typed ahead during a short save are taken afterwards, not lost. Only
-    // while the progress window is up and not yet answered does input flow, for its "Отмена";
-    // the loop is run again whenever that changes.
-    bool takeInput = false;
-    const auto showWindow = [&] {
-        progressWindow = MakeProgressWindow(window, step, progress);
-        block.LetThrough(progressWindow.get());
-        progressWindow->show();
-        barTimer.start();
-        takeInput = true;
-        loop.quit();
-        const auto stopped = [&] {
-            takeInput = false;
-            loop.quit();
-        };
-        QObject::connect(progressWindow.get(), &QProgressDialog::canceled, &loop, stopped);
-        QObject::connect(progressWindow.get(), &QDialog::rejected, &loop, stopped);
-    };
-    QObject::connect(&showTimer, &QTimer::timeout, &showTimer, showWindow);
-    QObject::connect(&barTimer, &QTimer::timeout, &barTimer,
-                     [&] { ShowProgress(*progressWindow->findChild<QProgressBar*>(), progress); });
-    // No delay: the window is up before the step begins.
-    if (ProgressWindowDelay <= std::chrono::milliseconds::zero()) {
-        showWindow();
-    } else {
-        showTimer.start(ProgressWindowDelay);
-    }
-
-    std::atomic<bool> ended{false};
     std::exception_ptr failure;
     {
+        const ProgressWindowShow progressWindow(window, step, progress, block);
+        QObject wake;
+        std::atomic<bool> ended{false};
         const std::jthread worker([&] {
             try {
                 work();
@@ -198,18 +244,11 @@ void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue:
             }
             ended.store(true, std::memory_order_release);
             QMetaObject::invokeMethod(
-                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+                &wake, [] {}, Qt::QueuedConnection);
         });
-        // Also when the program is asked to quit meanwhile, which ends every event loop: the
-        // step is waited for, as the worker uses what this frame holds.
-        while (!ended.load(std::memory_order_acquire)) {
-            loop.exec(takeInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-        }
-    }
-    barTimer.stop();
-    if (progressWindow != nullptr) {
-        progressWindow.reset();
-        ReturnKeyboardTo(window);
+        // Also when the program is asked to quit meanwhile: the step is waited for, as the
+        // worker uses what this frame holds.
+        WaitForEnd(ended, progressWindow.TakesInput());
     }
     if (failure) {
         std::rethrow_exception(failure);

@@ -1,13 +1,60 @@
 #include "ui/TableCommands.h"
 
+#include "catalogue/record.h"
 #include "ui/CatalogueModel.h"
 
 #include <cstddef>
 #include <utility>
 
+namespace {
+
+// How the Edit menu names a sort's step: "Отменить сортировку по цене".
+QString SortStepText(int column)
+{
+    switch (column) {
+    case catalogue::KindColumn:
+        return QStringLiteral("сортировку по типу");
+    case catalogue::ModelColumn:
+        return QStringLiteral("сортировку по наименованию");
+    case catalogue::MakerColumn:
+        return QStringLiteral("сортировку по фирме-изготовителю");
+    case catalogue::PriceColumn:
+        return QStringLiteral("сортировку по цене");
+    default:
+        return QStringLiteral("сортировку по количеству");
+    }
+}
+
+std::size_t RowBytes(const catalogue::RowTexts& texts)
+{
+    std::size_t bytes = sizeof(texts);
+    for (const std::string& text : texts) {
+        bytes += text.capacity();
+    }
+    return bytes;
+}
+
+// A table with the header row of `table` alone and its current column, for a search to put
+// the rows it found in.
+catalogue::Table HeaderOnlyLike(const catalogue::Table& table)
+{
+    catalogue::Table empty;
+    empty.SetRowCount(1);
+    empty.SetRow(0, table.RowAt(0));
+    empty.SetCurrent(table.Col(), 0);
+    return empty;
+}
+
+} // namespace
+
 TTableCell CurrentCell(const catalogue::Table& table)
 {
     return {table.Col(), table.Row()};
+}
+
+std::size_t TableBytes(const catalogue::Table& table)
+{
+    return static_cast<std::size_t>(table.RowCount()) * (catalogue::RecordSize + sizeof(void*));
 }
 
 bool MovesRows(const std::vector<int>& order)
@@ -20,25 +67,33 @@ bool MovesRows(const std::vector<int>& order)
     return false;
 }
 
-TTableStep::TTableStep(TCatalogueModel& model, catalogue::Table& table, const QString& text,
-                       TTableCell before)
-    : model_(model), table_(table), before_(before), after_(CurrentCell(table))
+TTableStep::TTableStep(TCatalogueModel& model, catalogue::Table& table, const QString& text)
+    : model_(model), table_(table), before_(CurrentCell(table))
 {
     setText(text);
 }
 
 void TTableStep::undo()
 {
+    // Released only below the history's floor, which undo never reaches.
+    Q_ASSERT(!released_);
     Undo();
 }
 
 void TTableStep::redo()
 {
-    // The command has done the work just before it pushed this step.
     if (std::exchange(done_, false)) {
         return;
     }
+    Q_ASSERT(!released_);
     Redo();
+}
+
+void TTableStep::ReleasePayload()
+{
+    if (!std::exchange(released_, true)) {
+        FreePayload();
+    }
 }
 
 void TTableStep::SelectBefore()
@@ -48,13 +103,22 @@ void TTableStep::SelectBefore()
 
 void TTableStep::SelectAfter()
 {
-    table_.SetCurrent(after_.col, after_.row);
+    if (std::exchange(afterKnown_, true)) {
+        table_.SetCurrent(after_.col, after_.row);
+    } else {
+        after_ = CurrentCell(table_);
+    }
 }
 
-TAddStep::TAddStep(TCatalogueModel& model, catalogue::Table& table, TTableCell before)
-    : TTableStep(model, table, QStringLiteral("добавление записи"), before),
-      row_(table.RowCount() - 1), texts_(table.RowAt(row_))
+TAddStep::TAddStep(TCatalogueModel& model, catalogue::Table& table, catalogue::RowTexts texts)
+    : TTableStep(model, table, QStringLiteral("добавление записи")), row_(table.RowCount()),
+      texts_(std::move(texts))
 {}
+
+std::size_t TAddStep::PayloadBytes() const
+{
+    return RowBytes(texts_);
+}
 
 void TAddStep::Undo()
 {
@@ -70,10 +134,20 @@ void TAddStep::Redo()
     SelectAfter();
 }
 
-TChangeStep::TChangeStep(TCatalogueModel& model, catalogue::Table& table, std::string former)
-    : TTableStep(model, table, QStringLiteral("изменение значения"), CurrentCell(table)),
-      former_(std::move(former)), changed_(table.Cells(table.Col(), table.Row()))
+void TAddStep::FreePayload()
+{
+    texts_ = {};
+}
+
+TChangeStep::TChangeStep(TCatalogueModel& model, catalogue::Table& table, std::string changed)
+    : TTableStep(model, table, QStringLiteral("изменение значения")),
+      former_(table.Cells(before_.col, before_.row)), changed_(std::move(changed))
 {}
+
+std::size_t TChangeStep::PayloadBytes() const
+{
+    return former_.capacity() + changed_.capacity();
+}
 
 void TChangeStep::Undo()
 {
@@ -89,11 +163,21 @@ void TChangeStep::Redo()
     SelectAfter();
 }
 
-TDeleteStep::TDeleteStep(TCatalogueModel& model, catalogue::Table& table, TTableCell before,
-                         catalogue::RowTexts removed)
-    : TTableStep(model, table, QStringLiteral("удаление строчки"), before),
-      removed_(std::move(removed))
+void TChangeStep::FreePayload()
+{
+    former_ = {};
+    changed_ = {};
+}
+
+TDeleteStep::TDeleteStep(TCatalogueModel& model, catalogue::Table& table)
+    : TTableStep(model, table, QStringLiteral("удаление строчки")),
+      removed_(table.RowAt(before_.row))
 {}
+
+std::size_t TDeleteStep::PayloadBytes() const
+{
+    return RowBytes(removed_);
+}
 
 void TDeleteStep::Undo()
 {
@@ -110,10 +194,20 @@ void TDeleteStep::Redo()
     SelectAfter();
 }
 
-TSortStep::TSortStep(TCatalogueModel& model, catalogue::Table& table, const QString& text,
+void TDeleteStep::FreePayload()
+{
+    removed_ = {};
+}
+
+TSortStep::TSortStep(TCatalogueModel& model, catalogue::Table& table, int column,
                      std::vector<int> order)
-    : TTableStep(model, table, text, CurrentCell(table)), order_(std::move(order))
+    : TTableStep(model, table, SortStepText(column)), order_(std::move(order))
 {}
+
+std::size_t TSortStep::PayloadBytes() const
+{
+    return order_.capacity() * sizeof(int);
+}
 
 void TSortStep::Undo()
 {
@@ -133,16 +227,21 @@ void TSortStep::Redo()
     SelectAfter();
 }
 
-TSearchStep::TSearchStep(TCatalogueModel& model, catalogue::Table& table,
-                         catalogue::Table&& replaced)
-    : TTableStep(model, table, QStringLiteral("поиск"), CurrentCell(replaced)),
-      other_(std::move(replaced))
-{}
-
-void TSearchStep::ReleaseTable()
+void TSortStep::FreePayload()
 {
-    other_ = catalogue::Table();
-    released_ = true;
+    order_ = {};
+}
+
+TSearchStep::TSearchStep(TCatalogueModel& model, catalogue::Table& table,
+                         catalogue::TableRead&& found)
+    : TTableStep(model, table, QStringLiteral("поиск")), other_(HeaderOnlyLike(table))
+{
+    catalogue::ApplyRead(found, other_);
+}
+
+std::size_t TSearchStep::PayloadBytes() const
+{
+    return TableBytes(other_);
 }
 
 void TSearchStep::Undo()
@@ -155,10 +254,13 @@ void TSearchStep::Redo()
     ChangePlaces();
 }
 
+void TSearchStep::FreePayload()
+{
+    other_ = catalogue::Table();
+}
+
 void TSearchStep::ChangePlaces()
 {
-    // Released only below the history's floor, which undo never reaches.
-    Q_ASSERT(!released_);
     TCatalogueModel::Reset change(model_);
     std::swap(table_, other_);
 }

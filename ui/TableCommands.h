@@ -1,17 +1,20 @@
 #pragma once
 
-// The undoable steps of the main window's commands, one class a step. A command does its work
-// first and then pushes its step, which already holds everything it needs to take the work
-// back and to do it again: the first redo() after the push (QUndoStack::push calls it) does
-// nothing, every later one does the work again. Each step changes the table through the model,
-// so the grid learns of one row changed as that row alone and of a new order or a new table
-// by one reset, and it leaves the table's current cell where the command found it (undo) or
-// left it (redo). None of them touches the data file's name or the window's title.
+// The undoable steps of the document's commands, one class a step, each written once: the
+// step is made with what the command was given, its first redo() does the command's work,
+// every later one does it again, and undo() takes it back. The history (TableHistory.h) runs
+// that first redo() before it keeps the step, so a step whose work failed is never kept. Each
+// step changes the table through the model, so the grid learns of one row changed as that row
+// alone and of a new order or a new table by one reset, and it leaves the table's current cell
+// where the command found it (undo) or left it (redo). None of them touches the data file's
+// name.
 
 #include "catalogue/table.h"
+#include "catalogue/table_read.h"
 
 #include <QUndoCommand>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,115 +30,136 @@ struct TTableCell
 // The current cell of the table.
 TTableCell CurrentCell(const catalogue::Table& table);
 
+// About how many bytes a table's rows take: a record and a pointer a row.
+std::size_t TableBytes(const catalogue::Table& table);
+
 class TTableStep : public QUndoCommand
 {
 public:
     void undo() final;
     void redo() final;
 
-    // Whether the step holds a whole table besides the current one (a search's step), which
-    // ReleaseTable gives back; the history keeps at most one such step within reach.
+    // Whether the step holds a whole table besides the current one (a search's); the history
+    // keeps at most one such step within reach.
     virtual bool HoldsTable() const { return false; }
-    // Frees the table the step holds; the step can then be neither undone nor redone.
-    virtual void ReleaseTable() {}
+    // About how many bytes the step holds to undo or redo its work.
+    virtual std::size_t PayloadBytes() const = 0;
+    // Frees what the step holds; the step can then be neither undone nor redone. Only for
+    // a step below the history's floor, which neither reaches.
+    void ReleasePayload();
+    bool Released() const { return released_; }
+    // The work has just been done by a call of redo(): the next call, QUndoStack::push's, is
+    // not a second doing of it.
+    void MarkDone() { done_ = true; }
 
 protected:
-    // `before` is the current cell before the command did its work; the table as it is now
-    // is the table after it, current cell included. `text` names the step in the menu
-    // ("удаление строчки").
-    TTableStep(TCatalogueModel& model, catalogue::Table& table, const QString& text,
-               TTableCell before);
+    // `text` names the step in the menu ("удаление строчки"); the table's current cell now is
+    // the cell before the work.
+    TTableStep(TCatalogueModel& model, catalogue::Table& table, const QString& text);
 
     virtual void Undo() = 0;
     virtual void Redo() = 0;
+    virtual void FreePayload() = 0;
     void SelectBefore();
+    // After the first redo: notes where the work left the current cell; after a later one,
+    // puts it there again.
     void SelectAfter();
 
     TCatalogueModel& model_;
     catalogue::Table& table_;
     const TTableCell before_;
-    const TTableCell after_;
 
 private:
-    bool done_ = true;
+    TTableCell after_;
+    bool afterKnown_ = false;
+    bool released_ = false;
+    bool done_ = false;
 };
 
-// Add: the row appended at the end.
+// Add: `texts` appended as the last row.
 class TAddStep final : public TTableStep
 {
 public:
-    TAddStep(TCatalogueModel& model, catalogue::Table& table, TTableCell before);
+    TAddStep(TCatalogueModel& model, catalogue::Table& table, catalogue::RowTexts texts);
+    std::size_t PayloadBytes() const override;
 
 private:
     void Undo() override;
     void Redo() override;
+    void FreePayload() override;
 
     const int row_;
-    const catalogue::RowTexts texts_;
+    catalogue::RowTexts texts_;
 };
 
-// Change value: the current cell's text, `former` before the change.
+// Change value: the current cell's text becomes `changed`.
 class TChangeStep final : public TTableStep
 {
 public:
-    TChangeStep(TCatalogueModel& model, catalogue::Table& table, std::string former);
+    TChangeStep(TCatalogueModel& model, catalogue::Table& table, std::string changed);
+    std::size_t PayloadBytes() const override;
 
 private:
     void Undo() override;
     void Redo() override;
+    void FreePayload() override;
 
-    const std::string former_;
-    const std::string changed_;
+    std::string former_;
+    std::string changed_;
 };
 
-// Delete row: the row that was current, `removed` its texts.
+// Delete row: the current row goes.
 class TDeleteStep final : public TTableStep
 {
 public:
-    TDeleteStep(TCatalogueModel& model, catalogue::Table& table, TTableCell before,
-                catalogue::RowTexts removed);
+    TDeleteStep(TCatalogueModel& model, catalogue::Table& table);
+    std::size_t PayloadBytes() const override;
 
 private:
     void Undo() override;
     void Redo() override;
+    void FreePayload() override;
 
-    const catalogue::RowTexts removed_;
+    catalogue::RowTexts removed_;
 };
 
-// A sort, also one that a bad number stopped part-way: the order it gave the data rows, as
-// catalogue::Sort reports it (4 bytes a row, never a copy of a row); undone by the inverse
-// order. `text` names the sort ("сортировку по цене").
+// A sort by `column`, also one that a bad number stopped part-way: the order its plan gives
+// the data rows (catalogue::SortPlan, 4 bytes a row, never a copy of a row); undone by the
+// inverse order.
 class TSortStep final : public TTableStep
 {
 public:
-    TSortStep(TCatalogueModel& model, catalogue::Table& table, const QString& text,
-              std::vector<int> order);
+    TSortStep(TCatalogueModel& model, catalogue::Table& table, int column, std::vector<int> order);
+    std::size_t PayloadBytes() const override;
 
 private:
     void Undo() override;
     void Redo() override;
+    void FreePayload() override;
 
-    const std::vector<int> order_;
+    std::vector<int> order_;
 };
 
-// The table replaced by a search: the step holds the other table, moved in, never copied; the
-// current table and the held one change places in undo and redo, current cells and all.
+// A search that found rows: they replace the table's data rows (catalogue::ApplyRead), under
+// the current header row and in the current column. The step holds the other table, moved in,
+// never copied; the current table and the held one change places in undo and redo, current
+// cells and all.
 class TSearchStep final : public TTableStep
 {
 public:
-    TSearchStep(TCatalogueModel& model, catalogue::Table& table, catalogue::Table&& replaced);
+    TSearchStep(TCatalogueModel& model, catalogue::Table& table, catalogue::TableRead&& found);
 
-    bool HoldsTable() const override { return !released_; }
-    void ReleaseTable() override;
+    bool HoldsTable() const override { return !Released(); }
+    std::size_t PayloadBytes() const override;
 
 private:
     void Undo() override;
     void Redo() override;
+    void FreePayload() override;
     void ChangePlaces();
 
     catalogue::Table other_;
-    bool released_ = false;
 };
 
-// Whether an order as catalogue::Sort reports it moves any row.
+// Whether an order as catalogue::SortPlan gives it moves any row.
 bool MovesRows(const std::vector<int>& order);

@@ -19,6 +19,8 @@ TTableHistory::~TTableHistory()
 
 void TTableHistory::Push(std::unique_ptr<TTableStep> step)
 {
+    step->redo();
+    step->MarkDone();
     const bool holdsTable = step->HoldsTable();
     const int index = stack_.index();
     // The undone steps go, the new one comes, and beyond the limit the oldest go.
@@ -27,16 +29,44 @@ void TTableHistory::Push(std::unique_ptr<TTableStep> step)
     floor_ = std::max(0, floor_ - dropped);
     if (holdsTable) {
         for (int i = stack_.index() - 2; i >= floor_; --i) {
-            // Every step the history holds is one of ours.
-            auto* older = static_cast<TTableStep*>(const_cast<QUndoCommand*>(stack_.command(i)));
-            if (older->HoldsTable()) {
-                older->ReleaseTable();
-                floor_ = i + 1;
+            if (StepAt(i)->HoldsTable()) {
+                RaiseFloor(i + 1);
                 break;
             }
         }
     }
     emit StateChanged();
+}
+
+void TTableHistory::TrimToBudget(std::size_t bytes)
+{
+    std::size_t held = 0;
+    // The redoable steps hold their share too, though only the undoable ones can go.
+    for (int i = stack_.count() - 1; i >= floor_; --i) {
+        held += StepAt(i)->PayloadBytes();
+        if (held > bytes) {
+            const int floor = std::min(i + 1, stack_.index() - 1);
+            if (floor > floor_) {
+                RaiseFloor(floor);
+                emit StateChanged();
+            }
+            return;
+        }
+    }
+}
+
+TTableStep* TTableHistory::StepAt(int index) const
+{
+    // Every step the history holds is one of ours.
+    return static_cast<TTableStep*>(const_cast<QUndoCommand*>(stack_.command(index)));
+}
+
+void TTableHistory::RaiseFloor(int floor)
+{
+    for (int i = floor_; i < floor; ++i) {
+        StepAt(i)->ReleasePayload();
+    }
+    floor_ = floor;
 }
 
 bool TTableHistory::CanUndo() const

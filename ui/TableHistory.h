@@ -1,12 +1,14 @@
 #pragma once
 
-// The main window's history of undoable steps (TableCommands.h) and whether the table differs
-// from what was last loaded or saved.
+// The document's history of undoable steps (TableCommands.h) and whether the table differs
+// from what was last loaded or saved. It is bounded three ways: a hundred steps, one former
+// table (a search's) besides the current one, and a budget of bytes (TrimToBudget).
 
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
 
+#include <cstddef>
 #include <memory>
 
 class TTableStep;
@@ -25,11 +27,18 @@ public:
     TTableHistory(const TTableHistory&) = delete;
     TTableHistory& operator=(const TTableHistory&) = delete;
 
-    // Adds a step whose work is done already; the steps that were undone go. When the step
+    // Does the step's work (its first redo) and then keeps it; the steps that were undone go.
+    // When the work throws, the step is not kept and the history is as before. When the step
     // holds a former table (a search's) and an older step within reach holds one too, the
     // older table is freed, and that step and every step before it drop out of reach, so
     // that the history never holds more than one table besides the current one.
     void Push(std::unique_ptr<TTableStep> step);
+
+    // Keeps what the steps hold within `bytes`: counting from the newest step down, the
+    // steps beyond the budget drop out of reach (below the floor) with what they hold freed.
+    // The last step done stays within reach whatever it holds, so the command just done can
+    // always be taken back.
+    void TrimToBudget(std::size_t bytes);
 
     bool CanUndo() const;
     bool CanRedo() const;
@@ -59,11 +68,16 @@ signals:
     void Stepped();
 
 private:
+    // The step at `index` as the history made it.
+    TTableStep* StepAt(int index) const;
+    // Puts the steps below `floor` out of reach, freeing what they hold.
+    void RaiseFloor(int floor);
+
     QUndoStack stack_;
     // The steps below this index are out of reach. QUndoStack can drop its oldest steps only
     // by its undo limit, so the history keeps this floor beside it: a step below it can
     // neither be undone nor (since only the steps above the stack's index can be redone)
-    // redone, and the table it may have held is freed. The floor moves down with the stack
-    // when the limit drops steps from the bottom.
+    // redone, and what it held is freed. The floor moves down with the stack when the limit
+    // drops steps from the bottom.
     int floor_ = 0;
 };

@@ -1,14 +1,15 @@
 #pragma once
 
-// Unit1: the main window. It shows the catalogue table in the grid, carries every command
-// and keeps the name of the current data file, which it shows in its title.
+// Unit1: the main window. It shows the document's table in the grid and the name of its data
+// file in the title, and runs every command: it asks the user what the command needs and hands
+// the work to the document (ui/CatalogueDocument.h).
 
 #include "catalogue/catalogue.h"
+#include "ui/CatalogueDocument.h"
 
 #include <QMainWindow>
 #include <QString>
-
-#include <vector>
+#include <QWidget>
 
 class QAction;
 class QFileDialog;
@@ -18,7 +19,6 @@ class QPushButton;
 class QTableView;
 class TCatalogueModel;
 class TForm2;
-class TTableHistory;
 
 class TForm1 : public QMainWindow
 {
@@ -27,20 +27,20 @@ class TForm1 : public QMainWindow
 public:
     // Builds the window as designed and runs FormCreate; nothing is shown yet.
     TForm1();
-    ~TForm1() override;
 
-    // The current data file: empty at start-up; as the file dialogs return it (a full path)
-    // or as typed into the Create prompt. Create, Open and Save as set it; Save and the
-    // search window's search use it.
-    QString DataFileName;
+    // The current data file (the document's): empty at start-up; as the file dialogs return it
+    // (a full path) or as typed into the Create prompt. Create, Open and Save as set it; Save
+    // and the search window's search use it.
+    const QString& DataFileName() const { return document_.FileName(); }
 
     // The search window, which start-up creates after this one and connects to
     // Form2SearchRequested and Form2Hidden.
     TForm2* Form2 = nullptr;
 
-    // The one catalogue table, which the grid shows, and the grid's view of it.
-    catalogue::Table& CatalogueTable() { return table_; }
-    TCatalogueModel& CatalogueModel() { return *model_; }
+    // The document, its one catalogue table, which the grid shows, and the grid's view of it.
+    TCatalogueDocument& Document() { return document_; }
+    catalogue::Table& CatalogueTable() { return document_.Table(); }
+    TCatalogueModel& CatalogueModel() { return document_.Model(); }
 
     // The window's events.
     void FormCreate();
@@ -75,9 +75,9 @@ public:
     void Form2SearchRequested(const catalogue::Criteria& criteria);
     void Form2Hidden();
 
-    // The work the commands share; each throws what the catalogue throws. What changes the
-    // table is one step of the history (Edit, Undo and Redo), also a sort that a bad number
-    // stopped part-way; what replaces the list (Open, Create) starts a new history.
+    // The work the commands share, each the document's once the user has answered; each
+    // throws what the catalogue throws.
+    // Open: asks for the name; a cancelled dialog changes nothing.
     void ReadFromFile();
     // Saves to DataFileName; the table then counts as unchanged.
     void Save();
@@ -98,32 +98,32 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The window as designed: the client area holds the grid and the buttons.
+    // The window as designed (Unit1Controls.cpp): the client area holds the grid and the
+    // buttons.
     void BuildControls();
     void BuildGrid(QWidget* client);
+    // The title, the Edit menu and the grid's current cell follow the document.
+    void WireDocument();
     void SizeGridCells();
     void ConnectGrid();
     void BuildButtons(QWidget* client);
     void BuildMenus();
     void SetTitle();
+    // Add asks for the five texts of the new row.
+    catalogue::RowTexts AskNewRow();
     // The grid's current cell follows the table's, and the other way round.
     void ShowCurrentCell();
     void TakeCurrentCell(const QModelIndex& current);
     void OpenPopupMenu(const QPoint& position);
     // The Edit menu's entries name the steps that Undo and Redo would take.
     void ShowHistory();
-    // Records the sort's step when it moved any row.
-    void RememberSort(int column, std::vector<int>&& order);
-    // Puts the rows a search found in place of the table's and records the step; nothing
-    // when it found none.
-    void ShowFound(catalogue::Table&& found);
 
-    catalogue::Table table_;
-    TCatalogueModel* model_ = nullptr;
-    TTableHistory* history_ = nullptr;
+    // The document goes after the controls that show it: the client area, the grid within it,
+    // is declared after the document and so destroyed before it.
+    TCatalogueDocument document_;
+    QWidget clientArea_;
     bool shown_ = false;
 
     QTableView* StringGrid1 = nullptr;

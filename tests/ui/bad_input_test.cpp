@@ -342,7 +342,7 @@ void BadInputTest::incompleteLastRecord()
     // raised again after the load had lowered the count comes back empty.
     QCOMPARE(shown[records], records == 0 ? ThreePhonesShown()[0] : u"||||"_s);
     // The table holds part of that file: it is the current one, and the title says so.
-    QCOMPARE(form.DataFileName, path);
+    QCOMPARE(form.DataFileName(), path);
     QCOMPARE(form.windowTitle(), u"Кловерин <"_s + path + u">"_s);
     QCOMPARE(Contents(path), bytes);
     QCOMPARE(Contents(o.path).size(), 3 * 104);
@@ -373,7 +373,7 @@ void BadInputTest::folderChosenAsTheDataFile()
     QCOMPARE(o.program.ErrorBoxes().size(), 1u);
     QCOMPARE(o.program.ErrorBoxes()[0].text, u"File access denied."_s);
     QCOMPARE(RowsShown(form), ThreePhonesShown());
-    QCOMPARE(form.DataFileName, o.path);
+    QCOMPARE(form.DataFileName(), o.path);
     QCOMPARE(form.windowTitle(), o.title);
 
     Click(form, "Button3");
@@ -430,7 +430,7 @@ void RunOnFile(Program& program, const QString& command, const QString& file)
     if (command == u"open"_s) {
         OpenThroughButton(program, file);
     } else {
-        program.Form1().DataFileName = file;
+        program.Form1().Document().SetFileName(file);
         Click(program.Form1(), "Button5");
         Click(program.Form2(), "Button1");
     }
@@ -467,7 +467,7 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
         Click(o.program.Form2(), "Button2");
     }
     const int rows = o.program.Form1().CatalogueModel().rowCount();
-    report += u"\n"_s + QString::number(rows) + u"\n"_s + o.program.Form1().DataFileName;
+    report += u"\n"_s + QString::number(rows) + u"\n"_s + o.program.Form1().DataFileName();
     // Still at work: a new list gives the memory back, and an entry goes in.
     QStringList later;
     o.program.Answerers().errorBox = [&](const QString&, const QString& text) { later << text; };

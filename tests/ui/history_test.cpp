@@ -224,7 +224,7 @@ void HistoryTest::eachStepUndoesAndRedoesToTheSavedBytes()
     QVERIFY(Entry(form, "N21")->isEnabled());
     Choose(form, "N5");
     QCOMPARE(FileBytes(path), bytesBefore);
-    QCOMPARE(form.DataFileName, path);
+    QCOMPARE(form.DataFileName(), path);
     QCOMPARE(form.windowTitle(), title);
 
     Choose(form, "N21");
@@ -470,7 +470,7 @@ void HistoryTest::questionBeforeChangesGo()
     if (!goesOn) {
         QVERIFY(form.isVisible());
         QCOMPARE(RowsShown(form), rows);
-        QCOMPARE(form.DataFileName, path);
+        QCOMPARE(form.DataFileName(), path);
         QCOMPARE(form.windowTitle(), title);
         QCOMPARE(Entry(form, "N20")->text(), u"Отменить удаление строчки"_s);
         QCOMPARE(program.AskedPrompts().size(), 0u);
@@ -481,10 +481,10 @@ void HistoryTest::questionBeforeChangesGo()
         QVERIFY(closed);
         QVERIFY(!form.isVisible());
     } else if (command == u"Create"_s) {
-        QCOMPARE(form.DataFileName, u"новый.dat"_s);
+        QCOMPARE(form.DataFileName(), u"новый.dat"_s);
         QCOMPARE(RowsShown(form), QStringList{u"||||"_s});
     } else {
-        QCOMPARE(form.DataFileName, other);
+        QCOMPARE(form.DataFileName(), other);
         QCOMPARE(RowsShown(form), ThreePhonesShown());
     }
 }
@@ -513,7 +513,7 @@ void HistoryTest::yesWithoutANameSavesThroughSaveAs()
     QVERIFY(form.close());
     QCOMPARE(program.FileDialogsShown(), 2);
     QCOMPARE(FileBytes(path).size(), 104);
-    QCOMPARE(form.DataFileName, path);
+    QCOMPARE(form.DataFileName(), path);
     QVERIFY(program.ErrorBoxes().empty());
 }
 
@@ -534,7 +534,7 @@ void HistoryTest::yesWithAFailedSaveGoesNoFurther()
     QVERIFY(form.isVisible());
     Click(form, "Button2");
     QCOMPARE(program.ErrorBoxes().size(), 2u);
-    QCOMPARE(form.DataFileName, u"новый.dat"_s);
+    QCOMPARE(form.DataFileName(), u"новый.dat"_s);
     QCOMPARE(RowsShown(form).size(), 2);
     QCOMPARE(program.QuestionsAsked().size(), 2u);
     QCOMPARE(program.QuestionsAsked()[1].text, QuestionFor(u"новый.dat"_s));
@@ -561,7 +561,7 @@ void HistoryTest::createCancelledChangesNothing()
         QCOMPARE(program.AskedPrompts().size(), answers.size());
         QVERIFY(program.ErrorBoxes().empty());
         QCOMPARE(RowsShown(form), rows);
-        QCOMPARE(form.DataFileName, path);
+        QCOMPARE(form.DataFileName(), path);
         QCOMPARE(form.windowTitle(), title);
         QCOMPARE(Entry(form, "N20")->text(), u"Отменить удаление строчки"_s);
     }

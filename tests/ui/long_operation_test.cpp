@@ -8,6 +8,7 @@
 #include "ui/CatalogueModel.h"
 #include "ui/LongOperation.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -184,6 +186,7 @@ private slots:
     void windowsTakeNoInputBeforeTheProgressWindowShows();
     void errorOfALongStepComesInItsBoxAfterTheProgressWindow();
     void shortCommandsShowNoProgressWindow();
+    void exitDuringAStepNeitherSpinsNorEndsTheWait();
 };
 
 void LongOperationTest::init()
@@ -275,7 +278,7 @@ void LongOperationTest::cancelLeavesEverythingAsItWas()
     QVERIFY(o.program.ErrorBoxes().empty());
     QVERIFY(!ProgressWindowLeft());
     QCOMPARE(Digest(form.CatalogueTable()), table);
-    QCOMPARE(form.DataFileName, o.path);
+    QCOMPARE(form.DataFileName(), o.path);
     QCOMPARE(form.windowTitle(), title);
     QCOMPARE(FileBytes(o.path), stock);
     QCOMPARE(FileBytes(formerData).size(), 3 * 104);
@@ -392,6 +395,48 @@ void LongOperationTest::shortCommandsShowNoProgressWindow()
     QCOMPARE(FileBytes(program.PathOf(u"копия.dat"_s)).size(), 3 * 104);
     QVERIFY(!FileBytes(program.PathOf(u"склад.csv"_s)).isEmpty());
     QCOMPARE(watch.shown, 0);
+}
+
+// The program told to quit while a step runs (QCoreApplication::exit(), after which every
+// nested exec() returns at once): the wait still sleeps between the events that come, takes
+// them, and ends when the step ends, not before. The step is held until the test's own
+// progress is asked to stop, which an event queued after the exit does; the wait's rounds
+// are the event loop's sleeps, a handful here, where a wait that spun would count none or
+// thousands.
+void LongOperationTest::exitDuringAStepNeitherSpinsNorEndsTheWait()
+{
+    LongOperation::ProgressWindowDelay = std::chrono::hours(1);
+    QWidget window;
+    catalogue::Progress held;
+    int rounds = 0;
+    const QMetaObject::Connection counting =
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                &window, [&rounds] { ++rounds; });
+    bool released = false;
+    QTimer::singleShot(0, &window, [&] {
+        QCoreApplication::exit(0);
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                released = true;
+                held.RequestStop();
+            },
+            Qt::QueuedConnection);
+    });
+    bool stepEnded = false;
+    LongOperation::Run(&window, u"Шаг…"_s, [&](catalogue::Progress&) {
+        while (!held.StopRequested()) {
+            std::this_thread::yield();
+        }
+        stepEnded = true;
+    });
+    disconnect(counting);
+    QVERIFY(released);
+    QVERIFY(stepEnded);
+    QVERIFY2(rounds > 0 && rounds < 20, qPrintable(QString::number(rounds)));
+    // An exit holds every later exec() off until an outermost one has run and returned.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 QTEST_MAIN(LongOperationTest)

@@ -120,7 +120,7 @@ void MainWindowTest::startsWithTheTitleHeaderAndOneEmptyRow()
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин"_s);
     QCOMPARE(HeaderShown(program.Form1()), Header);
     QCOMPARE(RowsShown(program.Form1()), QStringList{u"||||"_s});
-    QVERIFY(program.Form1().DataFileName.isEmpty());
+    QVERIFY(program.Form1().DataFileName().isEmpty());
     QVERIFY(!program.Form2().isVisible());
     // The search window took the main window's font when the main window first showed.
     QCOMPARE(program.Form2().font(), program.Form1().font());
@@ -358,7 +358,7 @@ void MainWindowTest::createAsksAgainWhileTheFileExists()
     QCOMPARE(asked.caption, u"Создание файла"_s);
     QCOMPARE(asked.prompt, u"Введите имя нового файла"_s);
     QCOMPARE(asked.defaultText, u"newfile.dat"_s);
-    QCOMPARE(program.Form1().DataFileName, u"новый.dat"_s);
+    QCOMPARE(program.Form1().DataFileName(), u"новый.dat"_s);
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин <новый.dat>"_s);
     QCOMPARE(RowsShown(program.Form1()), QStringList{u"||||"_s});
     // No file is written until the next save.
@@ -373,7 +373,7 @@ void MainWindowTest::openLoadsTheFileAndShowsItsName()
     QCOMPARE(RowsShown(program.Form1()),
              (QStringList{u"сотовый|Nokia 3310|Nokia|1500|3"_s, u"кнопочный|Русь-2|Телта|700|12"_s,
                           u"радиотелефон|Panasonic KX|Panasonic|90|1"_s}));
-    QCOMPARE(program.Form1().DataFileName, path);
+    QCOMPARE(program.Form1().DataFileName(), path);
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин <"_s + path + u">"_s);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -427,7 +427,7 @@ void MainWindowTest::openThatFailsBeforeReadingChangesNothing()
     QCOMPARE(program.ErrorBoxes().size(), 1u);
     QCOMPARE(program.ErrorBoxes()[0].text, message);
     QVERIFY(!program.BusyCursorUnderErrorBox());
-    QCOMPARE(program.Form1().DataFileName, old);
+    QCOMPARE(program.Form1().DataFileName(), old);
     QCOMPARE(program.Form1().windowTitle(), title);
     QCOMPARE(RowsShown(program.Form1()), rows);
 
@@ -456,7 +456,7 @@ void MainWindowTest::openOfAShortFileShowsTheRowsReadBeforeTheError()
     QCOMPARE(rows[1], u"кнопочный|Русь-2|Телта|700|12"_s);
     QCOMPARE(Grid(program.Form1())->model()->rowCount(), 3);
     // The table holds part of that file now: the title names it, and a save goes there.
-    QCOMPARE(program.Form1().DataFileName, path);
+    QCOMPARE(program.Form1().DataFileName(), path);
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин <"_s + path + u">"_s);
 }
 
@@ -520,7 +520,7 @@ void MainWindowTest::saveFailuresLeaveTheTitle()
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин"_s);
 
     // The initial empty row has no price.
-    program.Form1().DataFileName = u"stock.dat"_s;
+    program.Form1().Document().SetFileName(u"stock.dat"_s);
     Click(program.Form1(), "Button3");
     QCOMPARE(program.ErrorBoxes().size(), 2u);
     QCOMPARE(program.ErrorBoxes()[1].text, u"'' is not a valid integer value."_s);
@@ -535,7 +535,7 @@ void MainWindowTest::saveAsCancelledDoesNothing()
     Choose(program.Form1(), "N13");
     QCOMPARE(program.FileDialogsShown(), 1);
     QVERIFY(program.ErrorBoxes().empty());
-    QVERIFY(program.Form1().DataFileName.isEmpty());
+    QVERIFY(program.Form1().DataFileName().isEmpty());
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин"_s);
 }
 
@@ -549,7 +549,7 @@ void MainWindowTest::saveAsSetsTheNameAndSaves()
     program.ChooseFiles({path});
     Choose(program.Form1(), "N13");
     QCOMPARE(program.ErrorBoxes().size(), 1u);
-    QCOMPARE(program.Form1().DataFileName, path);
+    QCOMPARE(program.Form1().DataFileName(), path);
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин"_s);
 
     Grid(program.Form1())->setCurrentIndex(Grid(program.Form1())->model()->index(0, 0));
@@ -790,7 +790,7 @@ void MainWindowTest::standardKeysRunTheirEntries()
         QCOMPARE(QFileInfo(path).size(), 3 * 104);
     } else if (entry == u"N13"_s) {
         QCOMPARE(QFileInfo(copy).size(), 3 * 104);
-        QCOMPARE(form.DataFileName, copy);
+        QCOMPARE(form.DataFileName(), copy);
     } else if (entry == u"N7"_s) {
         QVERIFY(program.Form2().isVisible());
         QVERIFY(!form.isEnabled());

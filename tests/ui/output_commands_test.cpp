@@ -120,7 +120,7 @@ void OutputCommandsTest::exportWritesTheFixtureByteForByte()
     QVERIFY(program.ErrorBoxes().empty());
     QCOMPARE(FileBytes(csv), FileBytes(QStringLiteral(KLOVERIN_UI_FIXTURES "/stock.csv")));
     QCOMPARE(form.windowTitle(), title);
-    QCOMPARE(form.DataFileName, data);
+    QCOMPARE(form.DataFileName(), data);
     QCOMPARE(RowsShown(form), shown);
     // No temporary file is left beside it.
     QCOMPARE(QDir(program.Folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -212,7 +212,7 @@ void OutputCommandsTest::failedExportShowsTheErrorAndKeepsTheFormerFile()
     QVERIFY(!program.BusyCursorUnderErrorBox());
     QCOMPARE(QDir(program.Folder()).entryList(QDir::AllEntries | QDir::Hidden), before);
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин"_s);
-    QVERIFY(program.Form1().DataFileName.isEmpty());
+    QVERIFY(program.Form1().DataFileName().isEmpty());
 
     program.ChooseFiles({program.PathOf(name)});
     Choose(program.Form1(), "N13");
@@ -266,7 +266,7 @@ void OutputCommandsTest::shortListIsPreviewedAndPrinted()
     // The heading names the current file (pdftotext may break a long path, so its name).
     QVERIFY(pages[0].contains(u"склад.dat"_s));
     QCOMPARE(form.windowTitle(), title);
-    QCOMPARE(form.DataFileName, data);
+    QCOMPARE(form.DataFileName(), data);
     QCOMPARE(RowsShown(form), ThreePhonesShown());
 }
 

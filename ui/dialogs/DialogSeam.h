@@ -5,7 +5,7 @@
 // box. For tests only; the program itself never installs it, and then every dialog is the real
 // one.
 
-#include "ui/dialogs/QuestionBox.h"
+#include "ui/dialogs/Answer.h"
 #include "ui/platform/KeyboardFocus.h"
 
 #include <QString>

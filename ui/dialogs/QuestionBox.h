@@ -2,19 +2,13 @@
 
 // The question a command asks before it goes on: "Да", "Нет" or "Отмена".
 
+#include "ui/dialogs/Answer.h"
+
 #include <QString>
 
 class QWidget;
 
 namespace platform {
-
-// The button that answered the question.
-enum class Answer
-{
-    Yes,
-    No,
-    Cancel,
-};
 
 // Shows the modal question box over `window`: ApplicationTitle() as caption, the question
 // icon, `text` and the buttons "Да" (the default), "Нет" and "Отмена"; Escape and the close

@@ -479,7 +479,7 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
     // A name with no file behind it is taken, with the suffix; loading it then fails, and as
     // nothing was read the current file stays as it was.
     QCOMPARE(chosen, QDir(program.Folder()).absoluteFilePath(u"новый склад.dat"_s));
-    QCOMPARE(program.Form1().DataFileName, QString());
+    QCOMPARE(program.Form1().DataFileName(), QString());
     QCOMPARE(program.ErrorBoxes().size(), 1u);
     QCOMPARE(program.ErrorBoxes()[0].text, u"File not found."_s);
 
@@ -489,7 +489,7 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
     Choose(program.Form1(), "N4");
     QCOMPARE(program.ErrorBoxes().size(), 1u);
     QCOMPARE(program.Form1().windowTitle(),
-             u"Кловерин <"_s + program.Form1().DataFileName + u">"_s);
+             u"Кловерин <"_s + program.Form1().DataFileName() + u">"_s);
 }
 
 void PlatformTest::saveDialogReplacesAnExistingFileWithoutAQuestion()
@@ -519,7 +519,7 @@ void PlatformTest::saveDialogReplacesAnExistingFileWithoutAQuestion()
     Choose(program.Form1(), "N13");
     QVERIFY(!questionAsked);
     QVERIFY(program.ErrorBoxes().empty());
-    QCOMPARE(program.Form1().DataFileName, path);
+    QCOMPARE(program.Form1().DataFileName(), path);
     QCOMPARE(QFileInfo(path).size(), 104);
 }
 

@@ -1,0 +1,100 @@
+#pragma once
+
+// The document: the one catalogue table, the grid's model of it, the history of its changes,
+// the name of the current data file and whether the table differs from that file. Each
+// command's work is one method here; the windows ask the user what the command needs (names,
+// texts, the question) and hand it over. The document knows no window of the program: a
+// long step's progress window shows over the window it is given.
+
+#include "catalogue/catalogue.h"
+#include "ui/CatalogueModel.h"
+#include "ui/TableHistory.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+class QWidget;
+class TTableStep;
+
+class TCatalogueDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Steps may hold this many bytes at the least, or as much as the table itself.
+    static constexpr std::size_t HistoryBudgetFloor = std::size_t{64} << 20U;
+
+    explicit TCatalogueDocument(QObject* parent = nullptr);
+    ~TCatalogueDocument() override;
+    TCatalogueDocument(const TCatalogueDocument&) = delete;
+    TCatalogueDocument& operator=(const TCatalogueDocument&) = delete;
+
+    catalogue::Table& Table() { return table_; }
+    TCatalogueModel& Model() { return model_; }
+    const TTableHistory& History() const { return history_; }
+
+    // The current data file: empty at start-up; as the file dialogs return it (a full path)
+    // or as typed into the Create prompt.
+    const QString& FileName() const { return fileName_; }
+    // Names the current file without any command's work; nothing is told.
+    void SetFileName(const QString& name) { fileName_ = name; }
+    // Whether the table differs from what was last loaded or saved.
+    bool Modified() const { return history_.Changed(); }
+
+    // The commands' work. Each throws what the catalogue throws; `window` is where a long
+    // step's progress window shows. What changes the table is one step of the history, also a
+    // sort that a bad number stopped part-way and a search that failed part-way with rows
+    // found; what replaces the list (a read, Create) starts a new history.
+
+    // Open: reads `name` into the table. A failure before anything was read (OpenError) or
+    // a stop leaves the table and the current file as they were; after a failure part-way the
+    // table holds what was read, belongs to `name`, and counts as changed.
+    void Read(QWidget* window, const QString& name);
+    // Saves to the current file; the table then counts as unchanged.
+    void Save(QWidget* window);
+    // Saves to `name`, which becomes the current file; a stop leaves the former name.
+    void SaveAs(QWidget* window, const QString& name);
+    // Create: a new list under `name`, which no file has.
+    void Create(const QString& name);
+    void Sort(QWidget* window, int column);
+    // Shows in the table the records of the current file that meet the criteria
+    // (catalogue::Search); no match leaves the table as it was.
+    void Search(QWidget* window, const catalogue::Criteria& criteria);
+    // Add: `texts` as the last row, each cut to what a record holds.
+    void Add(catalogue::RowTexts texts);
+    // Change value: the current cell's text; the same text again is no step.
+    void ChangeCurrentCell(std::string text);
+    // Delete row: the current one; with the header row alone nothing.
+    void DeleteCurrentRow();
+    void PrintHeader();
+    // Takes back the last step done, or does again the last one undone.
+    void Undo();
+    void Redo();
+
+signals:
+    // A command has settled the current file (a read, Create, a save done): the title shows it.
+    void fileNameChanged(const QString& name);
+    // Whether the table differs from its file has changed.
+    void modificationChanged(bool modified);
+    // The steps that Undo and Redo would take have changed.
+    void historyChanged();
+    // A step was undone or redone: the table's current cell is where the step left it.
+    void stepped();
+
+private:
+    // Keeps the step once its work is done, within the history's budget.
+    void Record(std::unique_ptr<TTableStep> step);
+    void ShowModification();
+
+    // Declared in the order they depend on each other: the history's steps change the table
+    // through the model, and the model reads the table.
+    catalogue::Table table_;
+    TCatalogueModel model_;
+    TTableHistory history_;
+    QString fileName_;
+    bool shownModified_ = false;
+};
