@@ -52,8 +52,8 @@ bool HashRange(int fd, std::int64_t offset, std::int64_t length, std::uint64_t& 
 void HashContent(int fd, Identity& identity)
 {
     const std::int64_t size = identity.size;
-    std::uint64_t hash = Fnv1a64(
-        std::string_view(reinterpret_cast<const char*>(&size), sizeof size), Fnv1a64Start);
+    std::uint64_t hash =
+        Fnv1a64(std::string_view(reinterpret_cast<const char*>(&size), sizeof size), Fnv1a64Start);
     const bool whole = size <= 2 * HashedEnd;
     const bool read = whole ? HashRange(fd, 0, size, hash)
                             : HashRange(fd, 0, HashedEnd, hash) &&
