@@ -16,7 +16,7 @@ namespace catalogue::recovery {
 namespace {
 
 // The part of each end of the file the content hash reads.
-constexpr std::int64_t HashedEnd = 64 * 1024;
+constexpr std::int64_t HashedEnd = std::int64_t{64} * 1024;
 
 FileTime FromTimespec(const timespec& time)
 {
@@ -31,7 +31,7 @@ std::int64_t Nanoseconds(const FileTime& time)
 // Hashes `length` bytes at `offset` into `hash`; false when the read fails or comes back short.
 bool HashRange(int fd, std::int64_t offset, std::int64_t length, std::uint64_t& hash)
 {
-    std::array<char, 16 * 1024> buffer{};
+    std::array<char, std::size_t{16} * 1024> buffer{};
     while (length > 0) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(length, static_cast<std::int64_t>(buffer.size())));

@@ -27,7 +27,7 @@ struct WriterCase
 
 TEST_F(FileIdentityTest, TellsAFileChangedByAnotherWriterFromOneLeftAlone)
 {
-    const std::string content(300 * 1024, 'a');
+    const std::string content(std::size_t{300} * 1024, 'a');
     const WriterCase cases[] = {
         {"unchanged", [](const fs::path&) {}, true},
         {"read by another", [](const fs::path& f) { testsupport::ReadBytes(f); }, true},
@@ -91,8 +91,8 @@ TEST_F(FileIdentityTest, ContentDecidesOnlyWhenTheTimesAreTooCloseToTell)
 
 TEST_F(FileIdentityTest, ContentCheckSeesAChangeInTheMiddleOfASmallFileAndTheEndsOfALargeOne)
 {
-    const std::string small(100 * 1024, 'a');
-    const std::string large(1024 * 1024, 'a');
+    const std::string small(std::size_t{100} * 1024, 'a');
+    const std::string large(std::size_t{1024} * 1024, 'a');
     WriteBytes(Path("small"), small);
     WriteBytes(Path("large"), large);
     const std::uint64_t smallHash = rec::ReadIdentity(Path("small")).contentHash;
