@@ -1,0 +1,126 @@
+#include "catalogue/recovery/copy_format.h"
+
+#include "catalogue/recovery/byte_codec.h"
+#include "catalogue/recovery/checksum.h"
+
+namespace catalogue::recovery {
+
+namespace {
+
+void PutTime(std::string& out, const FileTime& time)
+{
+    PutI64(out, time.seconds);
+    PutI64(out, time.nanoseconds);
+}
+
+bool GetTime(ByteReader& in, FileTime& time)
+{
+    return in.I64(time.seconds) && in.I64(time.nanoseconds);
+}
+
+void PutIdentity(std::string& out, const Identity& identity)
+{
+    PutU8(out, identity.exists ? 1 : 0);
+    PutU64(out, identity.device);
+    PutU64(out, identity.inode);
+    PutI64(out, identity.size);
+    PutTime(out, identity.modified);
+    PutTime(out, identity.changed);
+    PutTime(out, identity.readAt);
+    PutU8(out, identity.hasContentHash ? 1 : 0);
+    PutU64(out, identity.contentHash);
+}
+
+bool GetIdentity(ByteReader& in, Identity& identity)
+{
+    std::uint8_t exists = 0;
+    std::uint8_t hashed = 0;
+    const bool read = in.U8(exists) && in.U64(identity.device) && in.U64(identity.inode) &&
+                      in.I64(identity.size) && GetTime(in, identity.modified) &&
+                      GetTime(in, identity.changed) && GetTime(in, identity.readAt) &&
+                      in.U8(hashed) && in.U64(identity.contentHash);
+    identity.exists = exists != 0;
+    identity.hasContentHash = hashed != 0;
+    return read;
+}
+
+void PutBody(std::string& out, const CopyHeader& header)
+{
+    PutU64(out, header.sequence);
+    PutU64(out, header.baseGeneration);
+    PutU8(out, static_cast<std::uint8_t>(header.baseKind));
+    PutU64(out, header.baseSize);
+    PutU32(out, header.baseChecksum);
+    PutI32(out, header.baseCol);
+    PutI32(out, header.baseRow);
+    PutU64(out, header.journalStart);
+    PutU64(out, header.journalLength);
+    PutU64(out, header.stepCount);
+    PutTime(out, header.lastChange);
+    PutU8(out, header.origin.hasName ? 1 : 0);
+    PutText(out, header.origin.name);
+    PutIdentity(out, header.origin.identity);
+}
+
+bool GetBody(ByteReader& in, CopyHeader& header)
+{
+    std::uint8_t kind = 0;
+    std::uint8_t hasName = 0;
+    const bool read =
+        in.U64(header.sequence) && in.U64(header.baseGeneration) && in.U8(kind) &&
+        in.U64(header.baseSize) && in.U32(header.baseChecksum) && in.I32(header.baseCol) &&
+        in.I32(header.baseRow) && in.U64(header.journalStart) && in.U64(header.journalLength) &&
+        in.U64(header.stepCount) && GetTime(in, header.lastChange) && in.U8(hasName) &&
+        in.Text(header.origin.name) && GetIdentity(in, header.origin.identity) && in.AtEnd();
+    header.baseKind = static_cast<BaseKind>(kind);
+    header.origin.hasName = hasName != 0;
+    return read && (kind == 1 || kind == 2) && header.journalStart >= HeaderRegionSize;
+}
+
+} // namespace
+
+std::string EncodeHeader(const CopyHeader& header)
+{
+    std::string body;
+    PutBody(body, header);
+    std::string slot;
+    slot.reserve(HeaderMagic.size() + 8 + body.size());
+    slot.append(HeaderMagic.data(), HeaderMagic.size());
+    PutU32(slot, static_cast<std::uint32_t>(body.size()));
+    slot.append(body.data(), body.size());
+    PutU32(slot, Crc32(slot));
+    return slot;
+}
+
+std::optional<CopyHeader> DecodeHeader(std::string_view slot)
+{
+    ByteReader in(slot);
+    std::string_view magic;
+    std::uint32_t length = 0;
+    std::string_view body;
+    std::uint32_t crc = 0;
+    if (!in.Bytes(HeaderMagic.size(), magic) || magic != HeaderMagic || !in.U32(length) ||
+        !in.Bytes(length, body) || !in.U32(crc)) {
+        return std::nullopt;
+    }
+    if (Crc32(slot.substr(0, HeaderMagic.size() + 4 + length)) != crc) {
+        return std::nullopt;
+    }
+    CopyHeader header;
+    ByteReader bodyIn(body);
+    if (!GetBody(bodyIn, header)) {
+        return std::nullopt;
+    }
+    return header;
+}
+
+std::filesystem::path BaseFileOf(const std::filesystem::path& copy, std::uint64_t generation)
+{
+    std::filesystem::path base = copy;
+    base += ".";
+    base += std::to_string(generation);
+    base += ".base";
+    return base;
+}
+
+} // namespace catalogue::recovery

@@ -1,0 +1,81 @@
+#pragma once
+
+// The layout of a recovery copy on disk.
+//
+// A copy is a journal file "<id>.recovery" and one base file "<id>.recovery.<generation>.base".
+// The journal file begins with two header slots of HeaderSlotSize bytes; the header in force
+// is the slot with a good checksum and the higher sequence number, and each new header goes
+// into the other slot, so a header torn by a power cut leaves the one before it standing. A
+// header names its base and the run of journal bytes that is valid (start and length); the
+// writer makes every byte it names durable before it writes the header that names them.
+// The journal is a run of steps, each a 4-byte length, the CRC-32 of its bytes and the bytes
+// (catalogue/recovery/journal_step.h). A base is either the data file's records as they are
+// (cloned or copied) or the rows as texts (TextsBaseMagic, the data row count, then five
+// length-counted texts a row).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/recovery/file_identity.h"
+
+namespace catalogue::recovery {
+
+inline constexpr std::size_t HeaderSlotSize = 8192;
+inline constexpr std::size_t HeaderRegionSize = 2 * HeaderSlotSize;
+// A name longer than this cannot be opened on Linux anyway (PATH_MAX).
+inline constexpr std::size_t MaxNameSize = 4096;
+inline constexpr std::string_view HeaderMagic = "KLVRCPY1";
+inline constexpr std::string_view TextsBaseMagic = "KLVRTXT1";
+inline constexpr std::string_view CopyExtension = ".recovery";
+// The step frame: the length and the CRC-32 of the step's bytes.
+inline constexpr std::size_t StepFrameSize = 8;
+
+// Where the recovered work came from: the data file's name (its bytes as the system takes
+// them), or none for a list that never had one, and the file's identity as it was read or
+// last saved.
+struct CopyOrigin
+{
+    bool hasName = false;
+    std::string name;
+    Identity identity;
+};
+
+enum class BaseKind : std::uint8_t
+{
+    Records = 1,
+    Texts = 2,
+};
+
+struct CopyHeader
+{
+    std::uint64_t sequence = 0;
+    std::uint64_t baseGeneration = 0;
+    BaseKind baseKind = BaseKind::Records;
+    std::uint64_t baseSize = 0;
+    // CRC-32 of a texts base; a records base is a clone of the user's file and is checked by
+    // its size and the load alone.
+    std::uint32_t baseChecksum = 0;
+    // The current cell with the base, before any step.
+    int baseCol = 0;
+    int baseRow = 1;
+    std::uint64_t journalStart = HeaderRegionSize;
+    std::uint64_t journalLength = 0;
+    std::uint64_t stepCount = 0;
+    // The last change the copy holds, by the system clock.
+    FileTime lastChange;
+    CopyOrigin origin;
+};
+
+// The header as the bytes of one slot (at most HeaderSlotSize; the rest of the slot is not
+// written).
+std::string EncodeHeader(const CopyHeader& header);
+// The header a slot holds, std::nullopt for a slot that is empty, torn or damaged.
+std::optional<CopyHeader> DecodeHeader(std::string_view slot);
+
+// The base file of generation `generation` of the copy `copy`.
+std::filesystem::path BaseFileOf(const std::filesystem::path& copy, std::uint64_t generation);
+
+} // namespace catalogue::recovery

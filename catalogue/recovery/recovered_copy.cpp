@@ -1,0 +1,238 @@
+#include "catalogue/recovery/recovered_copy.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "catalogue/data_file.h"
+#include "catalogue/recovery/byte_codec.h"
+#include "catalogue/recovery/checksum.h"
+#include "catalogue/recovery/copy_io.h"
+#include "catalogue/recovery/journal_step.h"
+
+namespace catalogue::recovery {
+
+namespace {
+
+using detail::FileDescriptor;
+
+// Up to `length` bytes of `fd` from `offset`, fewer where the file ends or a read fails.
+std::string ReadAt(int fd, std::uint64_t offset, std::uint64_t length)
+{
+    std::string bytes(length, '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+// The header in force: the good slot with the higher sequence.
+std::optional<CopyHeader> ReadHeader(int fd)
+{
+    const std::string region = ReadAt(fd, 0, HeaderRegionSize);
+    std::optional<CopyHeader> best;
+    for (std::size_t slot = 0; slot * HeaderSlotSize < region.size(); ++slot) {
+        const std::string_view bytes =
+            std::string_view(region).substr(slot * HeaderSlotSize, HeaderSlotSize);
+        std::optional<CopyHeader> header = DecodeHeader(bytes);
+        if (header && (!best || header->sequence > best->sequence)) {
+            best = std::move(header);
+        }
+    }
+    return best;
+}
+
+void ReadTextsBase(const std::filesystem::path& base, const CopyHeader& header, Table& table)
+{
+    FileDescriptor fd(::open(base.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string bytes = fd.Get() < 0 ? std::string() : ReadAt(fd.Get(), 0, header.baseSize);
+    if (bytes.size() != header.baseSize || Crc32(bytes) != header.baseChecksum) {
+        throw UnusableCopy("the base of the copy is missing or damaged");
+    }
+    ByteReader in(bytes);
+    std::string_view magic;
+    std::uint32_t rows = 0;
+    if (!in.Bytes(TextsBaseMagic.size(), magic) || magic != TextsBaseMagic || !in.U32(rows)) {
+        throw UnusableCopy("the base of the copy is damaged");
+    }
+    table.Reserve(static_cast<int>(std::min<std::uint64_t>(rows, in.Left() / 20)) + 1);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        RowTexts texts;
+        if (!in.Row(texts)) {
+            throw UnusableCopy("the base of the copy is damaged");
+        }
+        table.Append(std::move(texts));
+    }
+    if (!in.AtEnd()) {
+        throw UnusableCopy("the base of the copy is damaged");
+    }
+}
+
+void ReadRecordsBase(const std::filesystem::path& base, const CopyHeader& header, Table& table)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(base, error);
+    if (error || size != header.baseSize) {
+        throw UnusableCopy("the base of the copy is missing or damaged");
+    }
+    try {
+        Load(base, table);
+    } catch (const Error&) {
+        throw UnusableCopy("the base of the copy cannot be read");
+    }
+}
+
+Table ReadBase(const std::filesystem::path& file, const CopyHeader& header)
+{
+    Table table;
+    table.SetRowCount(1);
+    const std::filesystem::path base = BaseFileOf(file, header.baseGeneration);
+    if (header.baseKind == BaseKind::Texts) {
+        ReadTextsBase(base, header, table);
+    } else {
+        ReadRecordsBase(base, header, table);
+    }
+    table.PrintHeader();
+    try {
+        table.SetCurrent(header.baseCol, header.baseRow);
+    } catch (const std::out_of_range&) {
+        // A cell that does not fit: the table's own stands.
+    }
+    return table;
+}
+
+// Does the journal's steps to `table` up to the first that does not read back whole or does
+// not fit; returns whether every step the header claims was done.
+bool ReplayJournal(int fd, const CopyHeader& header, Table& table)
+{
+    const std::string journal = ReadAt(fd, header.journalStart, header.journalLength);
+    ByteReader in(journal);
+    std::uint64_t done = 0;
+    while (!in.AtEnd()) {
+        std::uint32_t length = 0;
+        std::uint32_t crc = 0;
+        std::string_view bytes;
+        if (!in.U32(length) || !in.U32(crc) || !in.Bytes(length, bytes) || Crc32(bytes) != crc) {
+            return false;
+        }
+        const std::optional<JournalStep> step = DecodeStep(bytes);
+        if (!step || !ApplyStep(*step, table)) {
+            return false;
+        }
+        ++done;
+    }
+    return journal.size() == header.journalLength && done == header.stepCount;
+}
+
+} // namespace
+
+RecoveredWork ReadRecoveryCopy(const std::filesystem::path& file)
+{
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        detail::ThrowSystemError(errno, file);
+    }
+    const std::optional<CopyHeader> header = ReadHeader(fd.Get());
+    if (!header) {
+        throw UnusableCopy("the copy has no readable header");
+    }
+    RecoveredWork work{ReadBase(file, *header), header->origin, header->lastChange, false};
+    work.partial = !ReplayJournal(fd.Get(), *header, work.table);
+    return work;
+}
+
+namespace {
+
+bool IsCopyName(const std::filesystem::path& file)
+{
+    return file.extension() == CopyExtension;
+}
+
+// The copy as a listing finds it, if its lock is free.
+std::optional<FoundCopy> Examine(const std::filesystem::path& file)
+{
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st
+    {};
+    if (fd.Get() < 0 || !detail::TryLock(fd.Get()) || ::fstat(fd.Get(), &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    FoundCopy found{file, ReadHeader(fd.Get()), {}};
+    found.lastChange = found.header ? found.header->lastChange
+                                    : FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                                               static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    return found;
+}
+
+} // namespace
+
+std::vector<FoundCopy> ListRecoveryCopies(const std::filesystem::path& folder)
+{
+    std::vector<FoundCopy> copies;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (IsCopyName(it->path())) {
+            if (std::optional<FoundCopy> found = Examine(it->path())) {
+                copies.push_back(std::move(*found));
+            }
+        }
+    }
+    std::sort(copies.begin(), copies.end(), [](const FoundCopy& a, const FoundCopy& b) {
+        return std::pair(a.lastChange.seconds, a.lastChange.nanoseconds) >
+               std::pair(b.lastChange.seconds, b.lastChange.nanoseconds);
+    });
+    return copies;
+}
+
+std::optional<ClaimedCopy> ClaimedCopy::Claim(const std::filesystem::path& file)
+{
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0 || !detail::TryLock(fd.Get())) {
+        return std::nullopt;
+    }
+    return ClaimedCopy(file, std::move(fd));
+}
+
+RecoveredWork ClaimedCopy::Read() const
+{
+    return ReadRecoveryCopy(file_);
+}
+
+void ClaimedCopy::Remove()
+{
+    ::unlink(file_.c_str());
+    // Every base whose name goes with the copy's, a former attempt's among them.
+    const std::string prefix = file_.filename().string() + ".";
+    const std::filesystem::path folder =
+        file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".base")) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
+    fd_ = FileDescriptor();
+}
+
+} // namespace catalogue::recovery

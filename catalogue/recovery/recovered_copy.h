@@ -1,0 +1,77 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "catalogue/error.h"
+#include "catalogue/file/file_descriptor.h"
+#include "catalogue/recovery/copy_format.h"
+#include "catalogue/table.h"
+
+namespace catalogue::recovery {
+
+// A copy that gives no table at all: no header, no base, or a base damaged. what() says which,
+// in English, for the record; the window words its own message.
+class UnusableCopy : public Error
+{
+public:
+    using Error::Error;
+};
+
+// The work a copy gives back.
+struct RecoveredWork
+{
+    // The table as of the last step that reads back whole: rows, order and texts byte for
+    // byte, the header captions in row 0, the current cell where it was.
+    Table table;
+    CopyOrigin origin;
+    FileTime lastChange;
+    // Whether steps the copy claims were damaged or missing, so that the table stands before
+    // the first of them.
+    bool partial = false;
+};
+
+// Reads the copy `file` (its journal file). Throws UnusableCopy when it gives nothing, Error
+// for a file that cannot be read (its errno's message).
+RecoveredWork ReadRecoveryCopy(const std::filesystem::path& file);
+
+// A copy whose program is no longer running, as a listing finds it.
+struct FoundCopy
+{
+    std::filesystem::path file;
+    // Its header; std::nullopt for a copy without a good one, which gives nothing.
+    std::optional<CopyHeader> header;
+    // The header's last change, else the file's modification time.
+    FileTime lastChange;
+};
+
+// The copies in `folder` that no running program holds (their lock is free), the newest first.
+// A folder that does not exist holds none. Never throws.
+std::vector<FoundCopy> ListRecoveryCopies(const std::filesystem::path& folder);
+
+// A found copy taken by this program: its lock is held as long as the object lives, so that no
+// other program takes it meanwhile.
+class ClaimedCopy
+{
+public:
+    // std::nullopt when another program holds the copy, or it is gone.
+    static std::optional<ClaimedCopy> Claim(const std::filesystem::path& file);
+
+    const std::filesystem::path& File() const { return file_; }
+    // ReadRecoveryCopy of the copy.
+    RecoveredWork Read() const;
+    // Deletes the copy and its base (the user answered no, the work went into a new copy, or
+    // it gave nothing); the lock goes with it.
+    void Remove();
+
+private:
+    ClaimedCopy(std::filesystem::path file, catalogue::detail::FileDescriptor fd)
+        : file_(std::move(file)), fd_(std::move(fd))
+    {}
+
+    std::filesystem::path file_;
+    catalogue::detail::FileDescriptor fd_;
+};
+
+} // namespace catalogue::recovery

@@ -1,0 +1,329 @@
+#include "catalogue/recovery/recovery_copy.h"
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "catalogue/error.h"
+#include "catalogue/record.h"
+#include "catalogue/recovery/byte_codec.h"
+#include "catalogue/recovery/checksum.h"
+#include "catalogue/recovery/copy_io.h"
+#include "catalogue/recovery/file_identity.h"
+
+namespace catalogue::recovery {
+
+namespace {
+
+using detail::FileDescriptor;
+
+// A texts base is written in chunks of this size.
+constexpr std::size_t BaseChunk = std::size_t{4} << 20;
+
+FileTime Now()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return {static_cast<std::int64_t>(now.tv_sec), static_cast<std::int64_t>(now.tv_nsec)};
+}
+
+// A name no other copy has: the time, the process and a count within it.
+std::filesystem::path NewCopyName(const std::filesystem::path& folder)
+{
+    static std::atomic<unsigned> count{0};
+    const FileTime now = Now();
+    return folder / (std::to_string(now.seconds) + "-" + std::to_string(now.nanoseconds) + "-" +
+                     std::to_string(::getpid()) + "-" + std::to_string(count++) +
+                     std::string(CopyExtension));
+}
+
+void ThrowIfFailed(int error, const std::filesystem::path& file)
+{
+    if (error != 0) {
+        detail::ThrowSystemError(error, file);
+    }
+}
+
+void SyncData(int fd, const std::filesystem::path& file)
+{
+    if (::fdatasync(fd) != 0) {
+        detail::ThrowSystemError(errno, file);
+    }
+}
+
+// Writes the rows of `table` as a texts base into `fd`; returns its size and CRC-32.
+std::pair<std::uint64_t, std::uint32_t> WriteTextsBase(int fd, const Table& table,
+                                                       const std::filesystem::path& file)
+{
+    std::string chunk(TextsBaseMagic);
+    PutU32(chunk, static_cast<std::uint32_t>(table.RowCount() - 1));
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    const auto emit = [&] {
+        ThrowIfFailed(detail::WriteAllAt(fd, chunk, static_cast<off_t>(size)), file);
+        crc = Crc32(chunk, crc);
+        size += chunk.size();
+        chunk.clear();
+    };
+    for (int row = 1; row < table.RowCount(); ++row) {
+        if (const RowTexts* kept = table.KeptTexts(row)) {
+            PutRow(chunk, *kept);
+        } else {
+            PutRow(chunk, table.RowAt(row));
+        }
+        if (chunk.size() >= BaseChunk) {
+            emit();
+        }
+    }
+    emit();
+    return {size, crc};
+}
+
+} // namespace
+
+RecoveryCopy::RecoveryCopy(const std::filesystem::path& folder) : folder_(folder)
+{
+    detail::MakePrivateFolder(folder_);
+}
+
+std::uint64_t RecoveryCopy::BeginBase()
+{
+    const std::lock_guard lock(queueMutex_);
+    queue_.clear();
+    return ++queuedGeneration_;
+}
+
+void RecoveryCopy::Record(JournalStep step)
+{
+    const FileTime time = Now();
+    const std::lock_guard lock(queueMutex_);
+    queue_.push_back({queuedGeneration_, std::move(step), time});
+}
+
+bool RecoveryCopy::UpToDate() const
+{
+    const std::scoped_lock lock(queueMutex_, writeMutex_);
+    return queue_.empty() && unflushed_.empty() && header_.baseGeneration == queuedGeneration_;
+}
+
+CopyHeader RecoveryCopy::Header() const
+{
+    const std::lock_guard lock(writeMutex_);
+    return header_;
+}
+
+void RecoveryCopy::CreateJournal()
+{
+    // Made under a name no listing looks at, so that no other program can see it before it is
+    // locked and holds a header; the lock goes with the file through the rename.
+    const std::filesystem::path file = NewCopyName(folder_);
+    std::filesystem::path made = file;
+    made += ".new";
+    FileDescriptor fd = detail::CreatePrivateFile(made);
+    detail::TryLock(fd.Get());
+    if (::ftruncate(fd.Get(), static_cast<off_t>(HeaderRegionSize)) != 0) {
+        const int error = errno;
+        ::unlink(made.c_str());
+        detail::ThrowSystemError(error, made);
+    }
+    fd_ = std::move(fd);
+    file_ = file;
+    renamePending_ = true;
+}
+
+void RecoveryCopy::WriteHeader(const CopyHeader& header)
+{
+    const std::string slot = EncodeHeader(header);
+    const auto offset = static_cast<off_t>((header.sequence % 2) * HeaderSlotSize);
+    ThrowIfFailed(detail::WriteAllAt(fd_.Get(), slot, offset), file_);
+    SyncData(fd_.Get(), file_);
+}
+
+void RecoveryCopy::PutBaseInForce(std::uint64_t ticket, CopyHeader header)
+{
+    const std::uint64_t former = header_.baseGeneration;
+    header.sequence = header_.sequence + 1;
+    header.baseGeneration = ticket;
+    header.journalStart = std::max<std::uint64_t>(
+        header_.journalStart + header_.journalLength + unflushed_.size(), HeaderRegionSize);
+    header.lastChange = Now();
+    WriteHeader(header);
+    header_ = std::move(header);
+    unflushed_.clear();
+    unflushedSteps_ = 0;
+    if (renamePending_) {
+        std::filesystem::path made = file_;
+        made += ".new";
+        if (::rename(made.c_str(), file_.c_str()) != 0) {
+            detail::ThrowSystemError(errno, made);
+        }
+        renamePending_ = false;
+        ThrowIfFailed(detail::SyncFolder(folder_), folder_);
+    }
+    if (former != 0) {
+        std::error_code ignored;
+        std::filesystem::remove(BaseFileOf(file_, former), ignored);
+    }
+}
+
+namespace {
+
+// Opens the base file of `generation` afresh (a former attempt's leftover emptied).
+FileDescriptor OpenBaseFile(const std::filesystem::path& base)
+{
+    std::error_code ignored;
+    std::filesystem::remove(base, ignored);
+    return detail::CreatePrivateFile(base);
+}
+
+// Makes the base file's bytes and its name durable.
+void SyncBase(int fd, const std::filesystem::path& base)
+{
+    if (::fsync(fd) != 0) {
+        detail::ThrowSystemError(errno, base);
+    }
+    ThrowIfFailed(detail::SyncFolder(base.parent_path()), base);
+}
+
+} // namespace
+
+bool RecoveryCopy::WriteBaseFromFile(std::uint64_t ticket, const std::filesystem::path& dataFile,
+                                     const CopyOrigin& origin, int col, int row)
+{
+    const std::lock_guard lock(writeMutex_);
+    if (ticket <= header_.baseGeneration) {
+        return true;
+    }
+    FileDescriptor source(::open(dataFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat before
+    {};
+    if (source.Get() < 0 || ::fstat(source.Get(), &before) != 0 || !S_ISREG(before.st_mode) ||
+        before.st_size % static_cast<off_t>(RecordSize) != 0 ||
+        static_cast<std::uint64_t>(before.st_dev) != origin.identity.device ||
+        static_cast<std::uint64_t>(before.st_ino) != origin.identity.inode) {
+        return false;
+    }
+    if (fd_.Get() < 0) {
+        CreateJournal();
+    }
+    const std::filesystem::path base = BaseFileOf(file_, ticket);
+    FileDescriptor to = OpenBaseFile(base);
+    ThrowIfFailed(detail::CloneOrCopy(source.Get(), to.Get()), base);
+    // The file copied must still be the one the table was read from, unchanged by the copy.
+    if (!SameFile(origin.identity, ReadIdentity(dataFile))) {
+        to = FileDescriptor();
+        ::unlink(base.c_str());
+        return false;
+    }
+    SyncBase(to.Get(), base);
+    CopyHeader header;
+    header.baseKind = BaseKind::Records;
+    header.baseSize = static_cast<std::uint64_t>(before.st_size);
+    header.baseCol = col;
+    header.baseRow = row;
+    header.origin = origin;
+    PutBaseInForce(ticket, std::move(header));
+    return true;
+}
+
+void RecoveryCopy::WriteBaseFromTable(std::uint64_t ticket, const Table& table,
+                                      const CopyOrigin& origin)
+{
+    const std::lock_guard lock(writeMutex_);
+    if (ticket <= header_.baseGeneration) {
+        return;
+    }
+    if (fd_.Get() < 0) {
+        CreateJournal();
+    }
+    const std::filesystem::path base = BaseFileOf(file_, ticket);
+    FileDescriptor to = OpenBaseFile(base);
+    CopyHeader header;
+    if (const auto records = table.StoredDataRecords()) {
+        const std::string_view bytes(records->data(), records->size());
+        ThrowIfFailed(detail::WriteAllAt(to.Get(), bytes, 0), base);
+        header.baseKind = BaseKind::Records;
+        header.baseSize = bytes.size();
+    } else {
+        const auto [size, crc] = WriteTextsBase(to.Get(), table, base);
+        header.baseKind = BaseKind::Texts;
+        header.baseSize = size;
+        header.baseChecksum = crc;
+    }
+    SyncBase(to.Get(), base);
+    header.baseCol = table.Col();
+    header.baseRow = table.Row();
+    header.origin = origin;
+    PutBaseInForce(ticket, std::move(header));
+}
+
+void RecoveryCopy::TakeQueuedSteps(std::uint64_t generation)
+{
+    const std::lock_guard lock(queueMutex_);
+    std::size_t taken = 0;
+    for (; taken < queue_.size() && queue_[taken].generation <= generation; ++taken) {
+        QueuedStep& queued = queue_[taken];
+        if (queued.generation < generation) {
+            continue;
+        }
+        std::string bytes;
+        EncodeStep(queued.step, bytes);
+        PutU32(unflushed_, static_cast<std::uint32_t>(bytes.size()));
+        PutU32(unflushed_, Crc32(bytes));
+        unflushed_ += bytes;
+        ++unflushedSteps_;
+        unflushedTime_ = queued.time;
+    }
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
+}
+
+void RecoveryCopy::Flush()
+{
+    const std::lock_guard lock(writeMutex_);
+    if (header_.baseGeneration == 0) {
+        return;
+    }
+    TakeQueuedSteps(header_.baseGeneration);
+    if (unflushed_.empty()) {
+        return;
+    }
+    const auto end = static_cast<off_t>(header_.journalStart + header_.journalLength);
+    ThrowIfFailed(detail::WriteAllAt(fd_.Get(), unflushed_, end), file_);
+    SyncData(fd_.Get(), file_);
+    CopyHeader header = header_;
+    header.sequence += 1;
+    header.journalLength += unflushed_.size();
+    header.stepCount += unflushedSteps_;
+    header.lastChange = unflushedTime_;
+    WriteHeader(header);
+    header_ = std::move(header);
+    unflushed_.clear();
+    unflushedSteps_ = 0;
+}
+
+void RecoveryCopy::Remove()
+{
+    const std::lock_guard lock(writeMutex_);
+    if (fd_.Get() < 0) {
+        return;
+    }
+    std::filesystem::path made = file_;
+    made += renamePending_ ? ".new" : "";
+    ::unlink(made.c_str());
+    if (header_.baseGeneration != 0) {
+        ::unlink(BaseFileOf(file_, header_.baseGeneration).c_str());
+    }
+    fd_ = FileDescriptor();
+    header_ = CopyHeader();
+    unflushed_.clear();
+    unflushedSteps_ = 0;
+}
+
+} // namespace catalogue::recovery
