@@ -90,6 +90,123 @@ void CanonicalRecord(const char* in, char* out)
     std::memset(out + AlignmentOffset, 0, AlignmentSize);
 }
 
+// Moves a table's rows in place along the cycles of a permutation, so no second table of rows
+// is allocated: position p takes the row from order[p]. Following a cycle is a walk from one
+// scattered row to the next, so the walks are cut at fixed anchors (every Stride-th position)
+// into segments that threads walk side by side: each segment begins at an anchor and ends
+// before the next anchor on its cycle, whose row is set aside beforehand. The cycles that hold
+// no anchor (short ones) are then walked by the thread that meets their lowest position.
+// Positions count data rows from 0; row p + 1 of the containers holds position p.
+template <class Records, class Texts>
+class CycleMove
+{
+public:
+    CycleMove(Records& records, Texts& texts, std::span<const int> order)
+        : records_(records), texts_(texts), order_(order), dataRows_(records.size() - 1),
+          anchors_((dataRows_ + Stride - 1) / Stride),
+          anyTexts_(std::any_of(texts.begin() + 1, texts.end(),
+                                [](const auto& t) { return t != nullptr; })),
+          heldRecords_(anchors_), heldTexts_(anyTexts_ ? anchors_ : 0), walked_(dataRows_, 0)
+    {
+        for (std::size_t k = 0; k < anchors_; ++k) {
+            heldRecords_[k] = records_[k * Stride + 1];
+            if (anyTexts_) {
+                heldTexts_[k] = std::move(texts_[k * Stride + 1]);
+            }
+        }
+    }
+
+    void Run()
+    {
+        const std::size_t parts = detail::PartsFor(dataRows_);
+        detail::RunParts(
+            parts, [&](std::size_t part) { WalkSegments(detail::PartOf(anchors_, parts, part)); });
+        // walked_ is complete once every segment is walked.
+        detail::RunParts(parts, [&](std::size_t part) {
+            WalkCyclesWithoutAnchors(detail::PartOf(dataRows_, parts, part));
+        });
+    }
+
+private:
+    static constexpr std::size_t Stride = 256;
+
+    std::size_t Source(std::size_t p) const { return static_cast<std::size_t>(order_[p]) - 1; }
+    static bool IsAnchor(std::size_t p) { return p % Stride == 0; }
+
+    void Move(std::size_t to, std::size_t from)
+    {
+        records_[to + 1] = records_[from + 1];
+        if (anyTexts_) {
+            texts_[to + 1] = std::move(texts_[from + 1]);
+        }
+    }
+
+    // Puts the row set aside for anchor `k` at position `at`.
+    void PutHeld(std::size_t at, std::size_t k)
+    {
+        records_[at + 1] = heldRecords_[k];
+        if (anyTexts_) {
+            texts_[at + 1] = std::move(heldTexts_[k]);
+        }
+    }
+
+    void WalkSegments(detail::Range anchors)
+    {
+        for (std::size_t k = anchors.begin; k < anchors.end; ++k) {
+            std::size_t at = k * Stride;
+            walked_[at] = 1;
+            std::size_t from = Source(at);
+            if (from == at) { // a row that stays
+                PutHeld(at, k);
+                continue;
+            }
+            while (!IsAnchor(from)) {
+                Move(at, from);
+                at = from;
+                walked_[at] = 1;
+                from = Source(at);
+            }
+            PutHeld(at, from / Stride);
+        }
+    }
+
+    void WalkCyclesWithoutAnchors(detail::Range positions)
+    {
+        for (std::size_t start = positions.begin; start < positions.end; ++start) {
+            if (walked_[start] != 0 || Source(start) == start) {
+                continue;
+            }
+            std::size_t at = Source(start);
+            while (at > start) {
+                at = Source(at);
+            }
+            if (at != start) {
+                continue; // a lower position of this cycle leads it
+            }
+            const auto heldRecord = records_[start + 1];
+            auto heldText = anyTexts_ ? std::move(texts_[start + 1]) : nullptr;
+            at = start;
+            for (std::size_t from = Source(at); from != start; at = from, from = Source(at)) {
+                Move(at, from);
+            }
+            records_[at + 1] = heldRecord;
+            if (anyTexts_) {
+                texts_[at + 1] = std::move(heldText);
+            }
+        }
+    }
+
+    Records& records_;
+    Texts& texts_;
+    std::span<const int> order_;
+    std::size_t dataRows_;
+    std::size_t anchors_;
+    bool anyTexts_;
+    std::vector<typename Records::value_type> heldRecords_;
+    std::vector<typename Texts::value_type> heldTexts_;
+    std::vector<std::uint8_t> walked_; // written before the cycles without anchors are walked
+};
+
 } // namespace
 
 const std::array<std::string_view, ColumnCount>& HeaderCaptions()
@@ -413,90 +530,7 @@ void Table::PermuteDataRows(std::span<const int> order)
 
 void Table::MoveAlongCycles(std::span<const int> order)
 {
-    // Rows are moved in place along the cycles of the permutation, so no second table of rows
-    // is allocated: position p takes the row from order[p]. Following a cycle is a walk from
-    // one scattered row to the next, so the walks are cut at fixed anchors (every Stride-th
-    // position) into segments that threads walk side by side: each segment begins at an anchor
-    // and ends before the next anchor on its cycle, whose row is set aside beforehand. The
-    // cycles that hold no anchor (short ones) are then walked by the thread that meets their
-    // lowest position.
-    const std::size_t dataRows = records_.size() - 1;
-    constexpr std::size_t Stride = 256;
-    const auto source = [&](std::size_t p) { return static_cast<std::size_t>(order[p]) - 1; };
-    const auto isAnchor = [](std::size_t p) { return p % Stride == 0; };
-    const bool anyTexts =
-        std::any_of(texts_.begin() + 1, texts_.end(),
-                    [](const std::unique_ptr<RowTexts>& t) { return t != nullptr; });
-    const auto move = [&](std::size_t to, std::size_t from) {
-        records_[to + 1] = records_[from + 1];
-        if (anyTexts) {
-            texts_[to + 1] = std::move(texts_[from + 1]);
-        }
-    };
-    const std::size_t anchors = (dataRows + Stride - 1) / Stride;
-    std::vector<Record> heldRecords(anchors);
-    std::vector<std::unique_ptr<RowTexts>> heldTexts(anyTexts ? anchors : 0);
-    std::vector<std::uint8_t> walked(dataRows, 0); // written before the cycles without anchors
-    for (std::size_t k = 0; k < anchors; ++k) {
-        heldRecords[k] = records_[k * Stride + 1];
-    }
-    const std::size_t parts = detail::PartsFor(dataRows);
-    const auto walkSegments = [&](std::size_t part) {
-        const detail::Range mine = detail::PartOf(anchors, parts, part);
-        for (std::size_t k = mine.begin; k < mine.end; ++k) {
-            std::size_t at = k * Stride;
-            walked[at] = 1;
-            std::size_t from = source(at);
-            if (from == at) { // a row that stays
-                if (anyTexts) {
-                    texts_[at + 1] = std::move(heldTexts[k]);
-                }
-                continue;
-            }
-            while (!isAnchor(from)) {
-                move(at, from);
-                at = from;
-                walked[at] = 1;
-                from = source(at);
-            }
-            records_[at + 1] = heldRecords[from / Stride];
-            if (anyTexts) {
-                texts_[at + 1] = std::move(heldTexts[from / Stride]);
-            }
-        }
-    };
-    const auto walkCyclesWithoutAnchors = [&](std::size_t part) {
-        const detail::Range mine = detail::PartOf(dataRows, parts, part);
-        for (std::size_t start = mine.begin; start < mine.end; ++start) {
-            if (walked[start] != 0 || source(start) == start) {
-                continue;
-            }
-            std::size_t at = source(start);
-            while (at > start) {
-                at = source(at);
-            }
-            if (at != start) {
-                continue; // a lower position of this cycle leads it
-            }
-            const Record heldRecord = records_[start + 1];
-            std::unique_ptr<RowTexts> heldText = anyTexts ? std::move(texts_[start + 1]) : nullptr;
-            at = start;
-            for (std::size_t from = source(at); from != start; at = from, from = source(at)) {
-                move(at, from);
-            }
-            records_[at + 1] = heldRecord;
-            if (anyTexts) {
-                texts_[at + 1] = std::move(heldText);
-            }
-        }
-    };
-    if (anyTexts) {
-        for (std::size_t k = 0; k < anchors; ++k) {
-            heldTexts[k] = std::move(texts_[k * Stride + 1]);
-        }
-    }
-    detail::RunParts(parts, walkSegments);
-    detail::RunParts(parts, walkCyclesWithoutAnchors);
+    CycleMove(records_, texts_, order).Run();
 }
 
 void Table::TakeDataRows(Table&& from)

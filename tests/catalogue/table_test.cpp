@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +182,35 @@ TEST(Table, PermuteDataRowsMovesRowsAndRejectsWhatIsNoPermutation)
         EXPECT_THROW(table.PermuteDataRows(bad), std::invalid_argument);
     }
     EXPECT_EQ(DataRows(table), before);
+}
+
+// A permutation moves rows in place along its cycles, in segments between fixed anchors that
+// several threads walk: tables below one anchor's stride, around it, and large enough to be
+// split between threads, with rows kept as records and rows kept as texts mixed.
+TEST(Table, PermuteDataRowsOfEverySizeMatchesMovingEachRow)
+{
+    std::mt19937 rng(20261224);
+    for (const int dataRows : {1, 2, 255, 256, 257, 1000, 70001, 200000}) {
+        SCOPED_TRACE(dataRows);
+        std::vector<RowTexts> rows;
+        rows.reserve(static_cast<std::size_t>(dataRows));
+        for (int r = 0; r < dataRows; ++r) {
+            const std::string tag = std::to_string(r);
+            rows.push_back({tag, "m", "f", r % 7 == 0 ? "bad" + tag : tag, "1"});
+        }
+        Table table = MakeTable(rows);
+        std::vector<int> order(static_cast<std::size_t>(dataRows));
+        std::iota(order.begin(), order.end(), 1);
+        // The first three rows stay, the rest are shuffled.
+        std::shuffle(order.begin() + std::min(dataRows, 3), order.end(), rng);
+        table.PermuteDataRows(order);
+        std::vector<RowTexts> expected;
+        expected.reserve(rows.size());
+        for (const int from : order) {
+            expected.push_back(rows[static_cast<std::size_t>(from) - 1]);
+        }
+        ASSERT_EQ(DataRows(table), expected);
+    }
 }
 
 TEST(Table, CallsOutsideTheTableThrowOutOfRange)
