@@ -100,9 +100,10 @@ void TCatalogueDocument::Save(QWidget* window)
     {
         const std::filesystem::path file = platform::FilePath(fileName_);
         const platform::BusyCursor busy;
-        LongOperation::Run(
-            window, StepOnFile(u"Сохранение"_s, fileName_),
-            [&](catalogue::Progress& progress) { catalogue::Save(file, table_, &progress); });
+        LongOperation::Run(window, StepOnFile(u"Сохранение"_s, fileName_),
+                           [&file, &shown = std::as_const(table_)](catalogue::Progress& progress) {
+                               catalogue::Save(file, shown, &progress);
+                           });
     }
     history_.MarkSaved();
     emit fileNameChanged(fileName_);

@@ -275,8 +275,9 @@ void TForm1::N17Click()
             const std::filesystem::path file = platform::FilePath(*name);
             platform::BusyCursor busy;
             platform::LongOperation::Run(
-                this, StepOnFile(u"Экспорт в"_s, *name), [&](catalogue::Progress& progress) {
-                    platform::ExportCsv(file, document_.Table(), &progress);
+                this, StepOnFile(u"Экспорт в"_s, *name),
+                [&file, &shown = std::as_const(document_.Table())](catalogue::Progress& progress) {
+                    platform::ExportCsv(file, shown, &progress);
                 });
         }
     });
