@@ -24,8 +24,10 @@ constexpr std::uint64_t RecordsPerStopCheck = 16384;
 
 TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
 {
-    detail::RecordReader reader(file, detail::RecordReader::NoDataFile::Fails);
+    detail::RecordReader reader(file, detail::RecordReader::NoDataFile::Fails,
+                                detail::RecordReader::InterruptedSave::Finish);
     TableRead read;
+    read.finishedInterruptedSave = reader.FinishedInterruptedSave();
     if (reader.CompleteRecords() == 0) {
         if (reader.HasTail()) {
             // A short first record: its row is raised into existence, holding what it held.

@@ -23,6 +23,14 @@ public:
     using Error::Error;
 };
 
+// A write that found, once it held the file's lock, that the file was no longer the one its
+// caller expected (WriteOptions::stillExpected): nothing was written.
+class FileChangedMeanwhile : public Error
+{
+public:
+    using Error::Error;
+};
+
 // "'<text>' is not a valid integer value", the text quoted whole and unchanged.
 std::string NotAnIntegerMessage(std::string_view text);
 
@@ -34,5 +42,7 @@ inline constexpr std::string_view DiskFullMessage = "Disk full";
 inline constexpr std::string_view OutOfMemoryMessage = "Out of memory";
 // Another program holds a lock on the file for longer than a save waits.
 inline constexpr std::string_view FileInUseMessage = "File is in use by another program";
+// The message of FileChangedMeanwhile.
+inline constexpr std::string_view FileChangedMessage = "File was changed by another program";
 
 } // namespace catalogue

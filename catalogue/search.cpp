@@ -31,7 +31,8 @@ void Search(const std::filesystem::path& file, const Criteria& criteria, Table& 
 TableRead ReadMatches(const std::filesystem::path& file, const Criteria& criteria,
                       Progress* progress)
 {
-    detail::RecordReader reader(file, detail::RecordReader::NoDataFile::ReadsAsEmpty);
+    detail::RecordReader reader(file, detail::RecordReader::NoDataFile::ReadsAsEmpty,
+                                detail::RecordReader::InterruptedSave::ReadItsContent);
 
     // A numeric criterion is converted when the first record reaches its test, so a bad text
     // fails only if some record gets that far; afterwards the value is reused.

@@ -29,6 +29,9 @@ struct TableRead
     // The error that ended the read part-way, to report once the change is done: the rows
     // read until then are the change. Kept, not thrown, so that they still reach the table.
     std::optional<Error> error;
+    // A load that found an in-place save of the file cut short by a kill, and finished it before
+    // it read the file: the window tells the user once.
+    bool finishedInterruptedSave = false;
 };
 
 // Does the read's change to `table`; `read.rows` is left with the header row alone. Reports

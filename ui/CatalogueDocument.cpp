@@ -3,6 +3,7 @@
 #include "ui/BusyCursor.h"
 #include "ui/LongOperation.h"
 #include "ui/TableCommands.h"
+#include "ui/dialogs/InformationBox.h"
 #include "ui/platform/FileSystem.h"
 #include "ui/platform/MemoryReserve.h"
 
@@ -90,6 +91,10 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
     // What a load that failed part-way shows is not the file, and counts as a change.
     history_.Restart(read.error.has_value() && touched);
     emit fileNameChanged(fileName_);
+    if (read.finishedInterruptedSave) {
+        platform::ShowInformationBox(window,
+                                     u"Сохранение файла %1 было прервано и завершено."_s.arg(name));
+    }
     if (read.error) {
         throw *read.error;
     }

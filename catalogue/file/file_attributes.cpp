@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #include <unistd.h>
 
 #include "catalogue/file/file_error.h"
@@ -76,14 +81,12 @@ bool HasAttribute(int fd, const std::string& name, const std::string& value)
 }
 
 // Makes the extended attributes of `fd` exactly those of `former`.
-std::error_code CopyAttributes(int fd, const std::filesystem::path& former)
+std::error_code CopyAttributes(int fd, int former)
 {
     std::vector<std::string> wanted;
     std::vector<std::string> present;
     if (const std::error_code err = AttributeNames(
-            [&former](char* buffer, std::size_t size) {
-                return ::listxattr(former.c_str(), buffer, size);
-            },
+            [former](char* buffer, std::size_t size) { return ::flistxattr(former, buffer, size); },
             wanted)) {
         return err;
     }
@@ -101,8 +104,8 @@ std::error_code CopyAttributes(int fd, const std::filesystem::path& former)
     for (const std::string& name : wanted) {
         std::string value;
         if (const std::error_code err = ReadSized(
-                [&former, &name](char* buffer, std::size_t size) {
-                    return ::getxattr(former.c_str(), name.c_str(), buffer, size);
+                [former, &name](char* buffer, std::size_t size) {
+                    return ::fgetxattr(former, name.c_str(), buffer, size);
                 },
                 value)) {
             return err;
@@ -117,7 +120,64 @@ std::error_code CopyAttributes(int fd, const std::filesystem::path& former)
     return {};
 }
 
+#ifdef __linux__
+// The inode flags a new file takes from the former one: what they change is how the file is
+// kept, never who may do what with it.
+constexpr int CarriedInodeFlags = FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOMP_FL | FS_COMPR_FL |
+                                  FS_SYNC_FL | FS_DIRSYNC_FL | FS_NOTAIL_FL;
+// Those a new file cannot take: append-only and immutable need a privilege (and a file that has
+// them cannot be replaced anyway), data journalling too, and no copy-on-write only an empty file.
+constexpr int UncarriedInodeFlags =
+    FS_APPEND_FL | FS_IMMUTABLE_FL | FS_JOURNAL_DATA_FL | FS_NOCOW_FL;
+
+// The inode flags of `fd`, 0 where the file system has none.
+int InodeFlags(int fd)
+{
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : 0;
+}
+#endif
+
+// Gives `fd` the harmless inode flags of `former`; fails for one it cannot take.
+std::error_code CopyInodeFlags(int fd, int former)
+{
+#ifdef __linux__
+    const int wanted = InodeFlags(former);
+    if ((wanted & UncarriedInodeFlags) != 0) {
+        return SystemError(EPERM);
+    }
+    int own = InodeFlags(fd);
+    if ((own & CarriedInodeFlags) == (wanted & CarriedInodeFlags)) {
+        return {};
+    }
+    own = (own & ~CarriedInodeFlags) | (wanted & CarriedInodeFlags);
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &own) != 0) {
+        return SystemError(errno);
+    }
+#else
+    (void)fd;
+    (void)former;
+#endif
+    return {};
+}
+
 } // namespace
+
+bool IsAppendOnlyFolder(const std::filesystem::path& folder)
+{
+#ifdef __linux__
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool appendOnly = (InodeFlags(fd) & FS_APPEND_FL) != 0;
+    ::close(fd);
+    return appendOnly;
+#else
+    (void)folder;
+    return false;
+#endif
+}
 
 mode_t CurrentUmask()
 {
@@ -138,8 +198,7 @@ mode_t CurrentUmask()
     return mask;
 }
 
-std::error_code CarryAttributes(int fd, const std::filesystem::path& former,
-                                const struct stat& formerStat)
+std::error_code CarryAttributes(int fd, int formerFd, const struct stat& formerStat)
 {
     struct stat own
     {};
@@ -152,7 +211,7 @@ std::error_code CarryAttributes(int fd, const std::filesystem::path& former,
         return SystemError(errno);
     }
     // The ACL's entries before the mode, whose bits the ACL's own then follow.
-    if (const std::error_code err = CopyAttributes(fd, former)) {
+    if (const std::error_code err = CopyAttributes(fd, formerFd)) {
         return err;
     }
     if (::fchmod(fd, formerStat.st_mode & 07777) != 0 || ::fstat(fd, &own) != 0) {
@@ -161,7 +220,7 @@ std::error_code CarryAttributes(int fd, const std::filesystem::path& former,
     // The system may drop a set-id bit without saying so.
     const bool kept = own.st_uid == formerStat.st_uid && own.st_gid == formerStat.st_gid &&
                       (own.st_mode & 07777) == (formerStat.st_mode & 07777);
-    return kept ? std::error_code() : SystemError(EPERM);
+    return kept ? CopyInodeFlags(fd, formerFd) : SystemError(EPERM);
 }
 
 std::error_code GiveNewFileMode(int fd, mode_t umask)

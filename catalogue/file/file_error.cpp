@@ -33,6 +33,8 @@ public:
             return std::string(InvalidFilenameMessage);
         case detail::FileFault::OutOfMemory:
             return std::string(OutOfMemoryMessage);
+        case detail::FileFault::Changed:
+            return std::string(FileChangedMessage);
         }
         return "unknown " + std::to_string(fault);
     }
@@ -90,6 +92,9 @@ const std::error_category& FileFaultCategory()
 
 void ThrowFileError(std::error_code error, const std::filesystem::path& file)
 {
+    if (error == FileFault::Changed) {
+        throw FileChangedMeanwhile(MessageOf(error, file));
+    }
     throw Error(MessageOf(error, file));
 }
 

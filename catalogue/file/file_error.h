@@ -34,6 +34,7 @@ enum class FileFault
     AccessDenied, // no regular file, or a link the kernel would not follow: AccessDeniedMessage
     InvalidName,  // an empty name: InvalidFilenameMessage
     OutOfMemory,  // more than the memory there is: OutOfMemoryMessage
+    Changed,      // the file is not the one the caller expected: FileChangedMeanwhile
 };
 
 const std::error_category& FileFaultCategory();
@@ -50,7 +51,7 @@ inline std::error_code SystemError(int errnum)
 }
 
 // Throws what `error` (not empty) is to the user: Cancelled for a stop, else Error with its
-// message (FileErrorMessage for an errno value).
+// message (FileErrorMessage for an errno value), FileChangedMeanwhile for FileFault::Changed.
 [[noreturn]] void ThrowFileError(std::error_code error, const std::filesystem::path& file);
 // The same, an Error as an OpenError: a failure before anything was read or changed.
 [[noreturn]] void ThrowOpenError(std::error_code error, const std::filesystem::path& file);

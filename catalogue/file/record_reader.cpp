@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "catalogue/file/file_error.h"
+#include "catalogue/file/redo_copy.h"
 
 namespace catalogue::detail {
 
@@ -78,11 +79,34 @@ std::error_code ReadFully(int fd, char* buffer, std::size_t wanted, std::size_t&
     return {};
 }
 
+// The size of the redo copy `fd`, read in place of the file.
+std::error_code RedoCopySize(int fd, std::uint64_t& size)
+{
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0) {
+        return SystemError(errno);
+    }
+    if (static_cast<std::uint64_t>(st.st_size) / RecordSize > MostRecords) {
+        return FileFault::OutOfMemory;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return {};
+}
+
 } // namespace
 
-RecordReader::RecordReader(const std::filesystem::path& file, NoDataFile noDataFile) : file_(file)
+RecordReader::RecordReader(const std::filesystem::path& file, NoDataFile noDataFile,
+                           InterruptedSave interruptedSave)
+    : file_(file)
 {
-    if (const std::error_code err = OpenDataFile(file, noDataFile, fd_, size_)) {
+    if (!file.empty()) {
+        FinishInterruptedRewrite(file, interruptedSave == InterruptedSave::Finish, fd_,
+                                 finishedInterruptedSave_);
+    }
+    const std::error_code err = fd_.Get() >= 0 ? RedoCopySize(fd_.Get(), size_)
+                                               : OpenDataFile(file, noDataFile, fd_, size_);
+    if (err) {
         ThrowOpenError(err, file);
     }
 }

@@ -24,18 +24,32 @@ public:
         ReadsAsEmpty, // Search: an empty name, no file, or no regular file holds no record
     };
 
-    // Opens a regular file for reading only; the type is checked before the open (a device is
-    // never opened) and again on what was opened (a name swapped meanwhile). Throws OpenError,
-    // before anything is read: the open's FileErrorMessage; a file of more records than a table
-    // holds "Out of memory"; with NoDataFile::Fails also anything but a regular file "File
-    // access denied" (not opened) and an empty name "Invalid filename".
-    RecordReader(const std::filesystem::path& file, NoDataFile noDataFile);
+    // What the reader does with an in-place rewrite of the file that a kill cut short, as its
+    // redo copy shows (safe_file_write.h).
+    enum class InterruptedSave
+    {
+        Finish,         // Load: finishes it where it may write the file, then reads the file
+        ReadItsContent, // Search: reads the content it was writing and changes nothing
+    };
+
+    // Opens a regular file for reading only; the rewrite of an in-place save that was cut short
+    // is first finished or read through, as `interruptedSave` says (where the file cannot be
+    // written, or that save still runs, the redo copy's content is read instead of the file's); the
+    // type is checked before the open (a device is never opened) and again on what was opened (a
+    // name swapped meanwhile). Throws OpenError, before anything is read: the open's
+    // FileErrorMessage; a file of more records than a table holds "Out of memory"; with
+    // NoDataFile::Fails also anything but a regular file "File access denied" (not opened) and an
+    // empty name "Invalid filename".
+    RecordReader(const std::filesystem::path& file, NoDataFile noDataFile,
+                 InterruptedSave interruptedSave);
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
 
     // Complete records the size promises, and whether a shorter tail follows them.
     std::uint64_t CompleteRecords() const { return size_ / RecordSize; }
     bool HasTail() const { return size_ % RecordSize != 0; }
+    // Whether the open finished an in-place save that had been cut short.
+    bool FinishedInterruptedSave() const { return finishedInterruptedSave_; }
 
     // Calls visit(std::span<const char, RecordSize>) for each complete record, in file order.
     // Returns true when the file ended after its last complete record, false when a shorter
@@ -70,6 +84,7 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t done_ = 0;
     std::unique_ptr<char[]> buffer_;
+    bool finishedInterruptedSave_ = false;
 };
 
 } // namespace catalogue::detail

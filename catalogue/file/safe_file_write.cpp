@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "catalogue/file/file_error.h"
 #include "catalogue/file/file_lock.h"
 #include "catalogue/file/folder.h"
+#include "catalogue/file/overwrite.h"
+#include "catalogue/file/redo_copy.h"
 #include "catalogue/file/temporary_file.h"
 
 namespace catalogue {
@@ -28,45 +31,13 @@ using detail::TemporaryFile;
 
 // Every step below returns its failure (file_error.h); WriteFileSafely throws it.
 
-std::error_code StopAsked(const Progress* progress)
-{
-    return progress != nullptr && progress->StopRequested() ? FileFault::Stopped
-                                                            : std::error_code();
-}
-
-// A stop asked for is heard after each chunk of this size.
-constexpr std::size_t WriteChunk = std::size_t{4} << 20;
+using detail::RedoCopy;
+using detail::StopAsked;
+using detail::WriteAllAt;
+using detail::WriteChunk;
 
 // How often a save starts again when the name is swapped under it each time.
 constexpr int NameRaceAttempts = 100;
-
-// Writes `data` at `offset`; a write that makes no progress counts as no space. Stops before a
-// chunk once `progress` asks to, and advances it by the bytes written.
-std::error_code WriteAllAt(int fd, std::string_view data, off_t offset,
-                           Progress* progress = nullptr)
-{
-    while (!data.empty()) {
-        if (const std::error_code stop = StopAsked(progress)) {
-            return stop;
-        }
-        const ssize_t n = ::pwrite(fd, data.data(), std::min(data.size(), WriteChunk), offset);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return SystemError(errno);
-        }
-        if (n == 0) {
-            return SystemError(ENOSPC);
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-        offset += n;
-        if (progress != nullptr) {
-            progress->Advance(static_cast<std::uint64_t>(n));
-        }
-    }
-    return {};
-}
 
 // Whether the kernel, guarding against links planted by others (fs.protected_symlinks), would
 // follow the link `link` (whose lstat is `st`): not in a sticky folder that everybody may write
@@ -141,27 +112,52 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// What LockNamedFile does when the name names no file that can be opened for writing.
+// What LockNamedFile does when the name names no file.
 enum class IfUnopened
 {
     Fails,        // that is the failure: the rewrite needs the file
     GoesUnlocked, // nothing to lock: the rename puts a file under the name either way
 };
 
-// The existing file that `path` names, open for writing and locked, into `locked`, the name
-// checked to still name it once the lock is held (another save may have renamed a new file over
-// it meanwhile). Every save of the file takes this lock before it changes what the name holds,
-// so two saves take turns and the one that finishes last wins. Fails with what LockExclusively
-// returns, and FileFault::AccessDenied for a name swapped to what is no regular file.
+// Opens the file `path` names for writing, into `fd`. Another program's lease on it makes the
+// open fail with EWOULDBLOCK and starts to break the lease: the open is tried again until
+// `deadline`, and FileFault::InUse returned after it.
+std::error_code OpenForWriting(const std::filesystem::path& path, Progress* progress,
+                               detail::LockDeadline deadline, FileDescriptor& fd)
+{
+    while (true) {
+        // O_NONBLOCK keeps a FIFO put in the file's place from hanging the open and a lease
+        // from blocking it; regular files ignore it otherwise.
+        fd = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (fd.Get() >= 0) {
+            return {};
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return SystemError(errno);
+        }
+        if (const std::error_code err = detail::PauseUntilRetry(progress, deadline)) {
+            return err;
+        }
+    }
+}
+
+// The existing file that `path` names, open for writing and locked (LockExclusively), into
+// `locked`, the name checked to still name it once the lock is held (another save may have
+// renamed a new file over it meanwhile). Every save of the file takes this lock before it
+// changes what the name holds, so two saves take turns and the one that finishes last wins.
+// The whole wait, for a lease and the locks, is bounded by one deadline. With
+// IfUnopened::GoesUnlocked a name that names no file any more leaves `locked` empty; every other
+// failure is returned (FileFault::InUse, FileFault::AccessDenied for a name swapped to what is no
+// regular file), so nothing is replaced without the lock.
 std::error_code LockNamedFile(const std::filesystem::path& path, Progress* progress,
                               IfUnopened ifUnopened, FileDescriptor& locked)
 {
+    const detail::LockDeadline deadline = std::chrono::steady_clock::now() + detail::LockWait;
     for (int attempt = 0; attempt < NameRaceAttempts; ++attempt) {
-        // O_NONBLOCK keeps a FIFO put in the file's place from hanging the open; regular files
-        // ignore it. Checked to be a regular file before a byte is written or locked.
-        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        if (fd.Get() < 0) {
-            return ifUnopened == IfUnopened::Fails ? SystemError(errno) : std::error_code();
+        FileDescriptor fd;
+        if (const std::error_code err = OpenForWriting(path, progress, deadline, fd)) {
+            const bool gone = err == std::errc::no_such_file_or_directory;
+            return gone && ifUnopened == IfUnopened::GoesUnlocked ? std::error_code() : err;
         }
         struct stat held
         {};
@@ -171,7 +167,7 @@ std::error_code LockNamedFile(const std::filesystem::path& path, Progress* progr
         if (!S_ISREG(held.st_mode)) {
             return FileFault::AccessDenied;
         }
-        if (const std::error_code err = detail::LockExclusively(fd.Get(), progress)) {
+        if (const std::error_code err = detail::LockExclusively(fd.Get(), progress, deadline)) {
             return err;
         }
         struct stat named
@@ -271,74 +267,6 @@ void SyncFolder(const std::filesystem::path& folder)
     }
 }
 
-// Makes room for the bytes beyond the former end before the first former byte is overwritten,
-// so that a file size limit or a full disk refuses the rewrite while the former content is
-// whole. fallocate reserves the whole size (holes of a sparse file included) where the file
-// system can; elsewhere the part beyond the former end is written first. On failure the file
-// is cut back to its former size.
-std::error_code GrowFirst(int fd, std::string_view content, std::size_t former)
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        content.size() > limit.rlim_cur) {
-        return SystemError(EFBIG);
-    }
-    if (content.size() <= former) {
-        return {};
-    }
-    std::error_code err;
-#ifdef __linux__
-    if (::fallocate(fd, 0, 0, static_cast<off_t>(content.size())) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS) {
-        err = SystemError(errno);
-    }
-#endif
-    if (!err) {
-        err = WriteAllAt(fd, content.substr(former), static_cast<off_t>(former));
-    }
-    if (err) {
-        [[maybe_unused]] const int ignored = ::ftruncate(fd, static_cast<off_t>(former));
-    }
-    return err;
-}
-
-// The in-place rewrite, for a file that a new file cannot replace with all it carries. Takes
-// the lock every save of the file takes, on the file the name names once the lock is held.
-std::error_code RewriteInPlace(const std::filesystem::path& target, std::string_view content,
-                               Progress* progress)
-{
-    FileDescriptor fd;
-    if (const std::error_code err = LockNamedFile(target, progress, IfUnopened::Fails, fd)) {
-        return err;
-    }
-    struct stat st
-    {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        return SystemError(errno);
-    }
-    // Once the first former byte is overwritten, stopping would leave a mix: the last chance.
-    if (const std::error_code stop = StopAsked(progress)) {
-        return stop;
-    }
-    const auto former = static_cast<std::size_t>(st.st_size);
-    std::error_code err = GrowFirst(fd.Get(), content, former);
-    if (!err) {
-        err = WriteAllAt(fd.Get(), content.substr(0, std::min(former, content.size())), 0);
-    }
-    if (!err && content.size() < former &&
-        ::ftruncate(fd.Get(), static_cast<off_t>(content.size())) != 0) {
-        err = SystemError(errno);
-    }
-    if (!err && ::fsync(fd.Get()) != 0) {
-        err = SystemError(errno);
-    }
-    if (!err) {
-        const int closeErr = fd.Close();
-        err = closeErr == 0 ? std::error_code() : SystemError(closeErr);
-    }
-    return err;
-}
-
 // A rename refused for a reason that the in-place rewrite of an existing target does not
 // meet: a folder that lets nobody but a file's owner replace it (sticky), a bind-mounted file.
 bool RenameRefused(std::error_code err)
@@ -347,63 +275,185 @@ bool RenameRefused(std::error_code err)
            err == std::errc::device_or_resource_busy;
 }
 
-// The atomic way: a temporary file beside the target, renamed over it; `replaced` says whether
-// it was. It is not, its temporary file removed, where an existing target is better rewritten
-// in place: it has other hard links (a rename would part them), the new file cannot carry its
-// owner, group, mode, ACL and extended attributes, the folder takes no new file (or none of a
-// name that long), or it refuses the rename (sticky folder, bind mount).
-std::error_code ReplaceThroughTemporary(const Target& target, std::string_view content,
-                                        mode_t umask, Progress* progress, bool& replaced)
+// The in-place rewrite of the locked file `locked`, for a file that a new file cannot replace
+// with all it carries. `redo`, when there is one, holds the whole new content, flushed: from the
+// first former byte overwritten until the rewrite is flushed it is what a Load finishes the
+// rewrite from, should the process be killed meanwhile.
+std::error_code RewriteInPlace(FileDescriptor& locked, std::string_view content,
+                               std::optional<RedoCopy>& redo, const Progress* progress)
 {
-    replaced = false;
-    if (target.former && target.former->st_nlink > 1) {
-        return {};
+    struct stat st
+    {};
+    if (::fstat(locked.Get(), &st) != 0) {
+        return SystemError(errno);
     }
-    std::optional<TemporaryFile> temporary;
-    if (const std::error_code err = TemporaryFile::Create(target.path, temporary)) {
-        // Without a former file there is nothing to rewrite in place.
-        return target.former && detail::TakesNoNewFile(err) ? std::error_code() : err;
+    // Once the first former byte is overwritten, stopping would leave a mix: the last chance.
+    if (const std::error_code stop = StopAsked(progress)) {
+        return stop;
     }
-    if (const std::error_code err = WriteAndFlush(temporary->Get(), content, progress)) {
+    const auto former = static_cast<std::size_t>(st.st_size);
+    if (const std::error_code err = detail::GrowFirst(locked.Get(), content, former)) {
         return err;
     }
-    // Its content whole, the file may now be as open to others as the former one was.
-    if (target.former) {
-        if (detail::CarryAttributes(temporary->Get(), target.path, *target.former)) {
-            return {};
+    if (redo) {
+        redo->Begin();
+    }
+    std::error_code err = detail::OverwriteGrown(locked.Get(), content, former);
+    if (!err) {
+        const int closeErr = locked.Close();
+        err = closeErr == 0 ? std::error_code() : SystemError(closeErr);
+    }
+    if (!err && redo) {
+        redo->Finish();
+    }
+    return err;
+}
+
+// Whether the caller's check of the locked file (-1: the name names none now) lets the write go.
+std::error_code CheckExpected(const WriteOptions& options, int fd)
+{
+    return !options.stillExpected || options.stillExpected(fd) ? std::error_code()
+                                                               : FileFault::Changed;
+}
+
+// The rewrite of a file whose folder takes no new file, or none that it could remove again (an
+// append-only folder): its redo copy is written in the redo folder (SetRedoFolder) before the
+// file is locked; without one the file is rewritten in place with none.
+std::error_code RewriteFromRedoFolder(const Target& target, std::string_view content,
+                                      const WriteOptions& options)
+{
+    const std::filesystem::path folder = detail::UsableRedoFolder();
+    // Named for what it becomes once the file's identity is known under the lock.
+    const std::filesystem::path pending = folder / "rewrite.kloverin-redo";
+    std::optional<TemporaryFile> copy;
+    if (!folder.empty() && !TemporaryFile::Create(pending, copy)) {
+        if (const std::error_code err = WriteAndFlush(copy->Get(), content, options.progress)) {
+            return err;
         }
-    } else if (const std::error_code err = detail::GiveNewFileMode(temporary->Get(), umask)) {
+    }
+    if (const std::error_code stop = StopAsked(options.progress)) {
+        return stop;
+    }
+    FileDescriptor lock;
+    if (const std::error_code err =
+            LockNamedFile(target.path, options.progress, IfUnopened::Fails, lock)) {
         return err;
     }
-    if (::fsync(temporary->Get()) != 0) {
+    if (const std::error_code err = CheckExpected(options, lock.Get())) {
+        return err;
+    }
+    struct stat now
+    {};
+    if (::fstat(lock.Get(), &now) != 0) {
+        return SystemError(errno);
+    }
+    std::optional<RedoCopy> redo;
+    std::error_code unresolved;
+    const std::filesystem::path resolved = std::filesystem::canonical(target.path, unresolved);
+    if (copy && !unresolved) {
+        if (const std::error_code err =
+                RedoCopy::Promote(*copy, detail::FolderRedoPath(folder, resolved, now), redo)) {
+            return err;
+        }
+    }
+    copy.reset();
+    detail::RemoveStaleTemporaries(pending);
+    return RewriteInPlace(lock, content, redo, options.progress);
+}
+
+// Puts the temporary, whole and flushed, under the name of a file that does not exist (any
+// more): with the mode a new file gets under the umask.
+std::error_code RenameAsNewFile(const Target& target, TemporaryFile& temporary, mode_t umask,
+                                const Progress* progress)
+{
+    if (const std::error_code err = detail::GiveNewFileMode(temporary.Get(), umask)) {
+        return err;
+    }
+    if (::fsync(temporary.Get()) != 0) {
         return SystemError(errno);
     }
     if (const std::error_code stop = StopAsked(progress)) {
         return stop;
     }
+    if (::rename(temporary.Path().c_str(), target.path.c_str()) != 0) {
+        return SystemError(errno);
+    }
+    temporary.Commit();
+    SyncFolder(detail::FolderOf(target.path));
+    detail::RemoveStaleTemporaries(target.path);
+    return {};
+}
+
+// The rename of the temporary, whose attributes are those of the locked file of stat `now`, over
+// it; `refused` says that the folder refused it (sticky folder, bind mount), nothing changed.
+std::error_code RenameOver(const Target& target, TemporaryFile& temporary, const struct stat& now,
+                           bool& refused)
+{
+    refused = false;
+    if (::fsync(temporary.Get()) != 0) {
+        return SystemError(errno);
+    }
+    if (::rename(temporary.Path().c_str(), target.path.c_str()) != 0) {
+        const std::error_code err = SystemError(errno);
+        refused = RenameRefused(err);
+        return refused ? std::error_code() : err;
+    }
+    temporary.Commit();
+    SyncFolder(detail::FolderOf(target.path));
+    detail::RemoveStaleTemporaries(target.path);
+    detail::RemoveRedoCopies(target.path, now);
+    return {};
+}
+
+// An existing target, its new content whole and flushed in `temporary` beside it. Under the
+// file's lock, its attributes are read as they are now and given to the temporary, which is
+// renamed over it; where a rename cannot keep what the file is (other hard links, attributes a
+// new file cannot carry, a rename refused), the temporary becomes the redo copy of an in-place
+// rewrite.
+std::error_code ReplaceExisting(const Target& target, TemporaryFile& temporary,
+                                std::string_view content, const WriteOptions& options)
+{
+    if (const std::error_code stop = StopAsked(options.progress)) {
+        return stop;
+    }
     // Held until the rename is done, so that an in-place rewrite of the former file finishes
     // first or finds the new file under the name.
     FileDescriptor lock;
-    if (target.former) {
-        if (const std::error_code err =
-                LockNamedFile(target.path, progress, IfUnopened::GoesUnlocked, lock)) {
+    if (const std::error_code err =
+            LockNamedFile(target.path, options.progress, IfUnopened::GoesUnlocked, lock)) {
+        return err;
+    }
+    if (const std::error_code err = CheckExpected(options, lock.Get())) {
+        return err;
+    }
+    if (lock.Get() < 0) { // removed meanwhile: the new file is a file of its own
+        return RenameAsNewFile(target, temporary, detail::CurrentUmask(), options.progress);
+    }
+    struct stat now
+    {};
+    if (::fstat(lock.Get(), &now) != 0) {
+        return SystemError(errno);
+    }
+    bool refused = true;
+    if (now.st_nlink <= 1 && !detail::CarryAttributes(temporary.Get(), lock.Get(), now)) {
+        if (const std::error_code err = RenameOver(target, temporary, now, refused)) {
             return err;
         }
     }
-    if (::rename(temporary->Path().c_str(), target.path.c_str()) != 0) {
-        const std::error_code err = SystemError(errno);
-        return target.former && RenameRefused(err) ? std::error_code() : err;
+    if (!refused) {
+        return {};
     }
-    temporary->Commit();
-    SyncFolder(detail::FolderOf(target.path));
-    detail::RemoveStaleTemporaries(target.path);
-    replaced = true;
-    return {};
+    std::optional<RedoCopy> redo;
+    if (const std::error_code err =
+            RedoCopy::Promote(temporary, detail::BesideRedoPath(target.path, now), redo)) {
+        return err;
+    }
+    return RewriteInPlace(lock, content, redo, options.progress);
 }
 
 // The whole write, its failure returned.
 std::error_code WriteSafely(const std::filesystem::path& file, std::string_view content,
-                            Progress* progress, Target& target)
+                            const WriteOptions& options, Target& target)
 {
     if (file.empty()) {
         return FileFault::InvalidName;
@@ -413,24 +463,47 @@ std::error_code WriteSafely(const std::filesystem::path& file, std::string_view 
     }
     // Read once, before any file is made, for the mode a new file gets.
     const mode_t umask = target.former ? mode_t{0} : detail::CurrentUmask();
-    bool replaced = false;
-    if (const std::error_code err =
-            ReplaceThroughTemporary(target, content, umask, progress, replaced)) {
+    // What cannot be removed again is never made.
+    if (target.former && detail::IsAppendOnlyFolder(detail::FolderOf(target.path))) {
+        return RewriteFromRedoFolder(target, content, options);
+    }
+    std::optional<TemporaryFile> temporary;
+    if (const std::error_code err = TemporaryFile::Create(target.path, temporary)) {
+        // Without a former file there is nothing to rewrite in place.
+        return target.former && detail::TakesNoNewFile(err)
+                   ? RewriteFromRedoFolder(target, content, options)
+                   : err;
+    }
+    if (const std::error_code err = WriteAndFlush(temporary->Get(), content, options.progress)) {
         return err;
     }
-    return replaced ? std::error_code() : RewriteInPlace(target.path, content, progress);
+    return target.former ? ReplaceExisting(target, *temporary, content, options)
+                         : RenameAsNewFile(target, *temporary, umask, options.progress);
 }
 
 } // namespace
 
 void WriteFileSafely(const std::filesystem::path& file, std::string_view content,
-                     Progress* progress)
+                     const WriteOptions& options)
 {
     Target target;
-    if (const std::error_code err = WriteSafely(file, content, progress, target)) {
+    if (const std::error_code err = WriteSafely(file, content, options, target)) {
         // Named as the failing step named it: the target, its links followed, once known.
         detail::ThrowFileError(err, target.path.empty() ? file : target.path);
     }
+}
+
+void WriteFileSafely(const std::filesystem::path& file, std::string_view content,
+                     Progress* progress)
+{
+    WriteOptions options;
+    options.progress = progress;
+    WriteFileSafely(file, content, options);
+}
+
+void SetRedoFolder(const std::filesystem::path& folder)
+{
+    detail::StoreRedoFolder(folder);
 }
 
 } // namespace catalogue

@@ -19,7 +19,26 @@
 
 namespace catalogue::detail {
 
-namespace {
+// Names longer than this are cut and followed by a hash of the whole name, so that the
+// temporary's name stays within NAME_MAX (255) and still tells apart two long names that
+// share their beginning.
+constexpr std::size_t LongestKeptName = 228;
+constexpr std::size_t CutNameLength = 210;
+constexpr std::size_t SuffixLength = 16;
+
+std::string TemporaryPrefix(const std::string& name)
+{
+    std::string prefix = ".";
+    if (name.size() <= LongestKeptName) {
+        prefix += name;
+    } else {
+        prefix.append(name, 0, CutNameLength);
+        prefix += '~';
+        prefix += Hex(NameHash(name), 16);
+    }
+    prefix += ".kloverin-";
+    return prefix;
+}
 
 // FNV-1a: a fixed, well-spread hash, the same in every build and process.
 std::uint64_t NameHash(std::string_view text)
@@ -41,26 +60,7 @@ std::string Hex(std::uint64_t value, int digits)
     return text;
 }
 
-// Names longer than this are cut and followed by a hash of the whole name, so that the
-// temporary's name stays within NAME_MAX (255) and still tells apart two long names that
-// share their beginning.
-constexpr std::size_t LongestKeptName = 228;
-constexpr std::size_t CutNameLength = 210;
-constexpr std::size_t SuffixLength = 16;
-
-std::string TemporaryPrefix(const std::string& name)
-{
-    std::string prefix = ".";
-    if (name.size() <= LongestKeptName) {
-        prefix += name;
-    } else {
-        prefix.append(name, 0, CutNameLength);
-        prefix += '~';
-        prefix += Hex(NameHash(name), 16);
-    }
-    prefix += ".kloverin-";
-    return prefix;
-}
+namespace {
 
 // Eight random digits, then eight that hash them with the target's whole name: a file merely
 // named like a temporary, or the temporary of another target, does not pass for one.
@@ -171,6 +171,12 @@ void TemporaryFile::Commit()
 {
     committed_ = true;
     fd_ = FileDescriptor();
+}
+
+FileDescriptor TemporaryFile::Release()
+{
+    committed_ = true;
+    return std::move(fd_);
 }
 
 void RemoveStaleTemporaries(const std::filesystem::path& target)

@@ -2,8 +2,11 @@
 
 // Internal to the file layer: not part of the public interface.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "catalogue/file/file_descriptor.h"
@@ -39,6 +42,9 @@ public:
     int Get() const { return fd_.Get(); }
     // The file has been renamed over its target: it is kept, and its lock is released.
     void Commit();
+    // The file has been renamed to what the caller now owns: it is kept, and its descriptor,
+    // still locked, goes to the caller.
+    FileDescriptor Release();
 
 private:
     std::filesystem::path path_;
@@ -50,6 +56,17 @@ private:
 // permission (EACCES, EPERM), a read-only file system (EROFS), a path that the longer name makes
 // too long (ENAMETOOLONG).
 bool TakesNoNewFile(std::error_code error);
+
+// ".<target name>.kloverin-" (a name too long for that cut and followed by a hash of the
+// whole): what the program's files beside the target `name` begin with. Sixteen characters
+// more stay within NAME_MAX.
+std::string TemporaryPrefix(const std::string& name);
+
+// FNV-1a: a fixed, well-spread hash, the same in every build and process.
+std::uint64_t NameHash(std::string_view text);
+
+// `value`'s last `digits` hexadecimal digits.
+std::string Hex(std::uint64_t value, int digits);
 
 // Removes the temporary files of earlier saves of `target` that no running save owns: those
 // that can be locked. A file that cannot be opened or locked stays.

@@ -2,9 +2,13 @@
 
 #include "ui/platform/MemoryReserve.h"
 
+#include "catalogue/file/safe_file_write.h"
+#include "ui/platform/FileSystem.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #include <QByteArray>
@@ -71,6 +75,12 @@ void PrepareApplication(QApplication& application)
         QIcon::fromTheme(QStringLiteral("kloverin"), QIcon(QStringLiteral(":/kloverin.png"))));
     QGuiApplication::setDesktopFileName(QStringLiteral("kloverin"));
     LimitPaintingThreads();
+    // Where an in-place save keeps the new content while it overwrites a file whose own folder
+    // takes no new file; the core makes it owner-only when first needed.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!data.isEmpty()) {
+        catalogue::SetRedoFolder(FilePath(data));
+    }
 }
 
 } // namespace platform

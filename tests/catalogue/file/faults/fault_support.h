@@ -3,6 +3,7 @@
 // Helpers for the fault tests: tables with the data file bytes they save to, a snapshot of a
 // folder, and a child process that reports back as an unprivileged user.
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <grp.h>
@@ -130,6 +132,32 @@ inline std::string SaveReport(const fs::path& file, const catalogue::Table& tabl
         return e.what();
     }
     return "saved";
+}
+
+// Waits until process `pid` has the file `st` open. Each save opens the file it locks just
+// before it waits for the lock, so this is when the save is waiting for it; a deadline far
+// beyond any machine's pace only keeps a broken save from hanging the test.
+inline void WaitUntilOpenIn(pid_t pid, const struct stat& st)
+{
+    const auto opened = [&] {
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            struct stat target
+            {};
+            if (::stat(entry.path().c_str(), &target) == 0 && target.st_dev == st.st_dev &&
+                target.st_ino == st.st_ino) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!opened()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "process " << pid << " never opened the file";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 } // namespace faults

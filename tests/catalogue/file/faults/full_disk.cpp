@@ -12,7 +12,37 @@ namespace {
 
 std::atomic<bool> diskFull{false};
 
+struct HeldWrite
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t offset = 0;
+    int heldFd = -1;
+};
+std::atomic<bool> holding{false};
+HeldWrite held;
+
+// Holds a write into the held file at or beyond its offset for good.
+void HoldIfHeld(int fd, off_t offset)
+{
+    struct stat st
+    {};
+    if (holding && offset >= held.offset && ::fstat(fd, &st) == 0 && st.st_dev == held.dev &&
+        st.st_ino == held.ino) {
+        [[maybe_unused]] const ssize_t sent = ::syscall(SYS_write, held.heldFd, "h", 1);
+        while (true) {
+            ::pause();
+        }
+    }
+}
+
 } // namespace
+
+void faults::HoldWritesInto(dev_t dev, ino_t ino, off_t offset, int heldFd)
+{
+    held = HeldWrite{dev, ino, offset, heldFd};
+    holding = true;
+}
 
 void faults::FillTheDisk()
 {
@@ -44,6 +74,7 @@ ssize_t RoomFor(int fd, size_t size, off_t offset)
 // file code included; until FillTheDisk they pass each call straight to the kernel.
 extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
+    HoldIfHeld(fd, offset);
     const ssize_t room = RoomFor(fd, size, offset);
     return room < 0 ? room : ::syscall(SYS_pwrite64, fd, data, static_cast<size_t>(room), offset);
 }

@@ -334,31 +334,6 @@ bool Locked(const fs::path& file)
     return locked;
 }
 
-// Waits until process `pid` has the file `st` open. Each save opens the file it locks just
-// before it waits for the lock, so this is when the save is waiting for it; a deadline far
-// beyond any machine's pace only keeps a broken save from hanging the test.
-void WaitUntilOpenIn(pid_t pid, const struct stat& st)
-{
-    const auto opened = [&] {
-        std::error_code error;
-        for (const auto& entry :
-             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-            struct stat target
-            {};
-            if (::stat(entry.path().c_str(), &target) == 0 && target.st_dev == st.st_dev &&
-                target.st_ino == st.st_ino) {
-                return true;
-            }
-        }
-        return false;
-    };
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!opened()) {
-        ASSERT_LT(Clock::now(), deadline) << "process " << pid << " never opened the file";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 // In a sticky shared folder, B can only rewrite A's file in place while A replaces it by a
 // rename. Whichever of the two returns last must be what the file holds:
 // - both wait for a third program's lock, and whichever the kernel lets go first goes first
