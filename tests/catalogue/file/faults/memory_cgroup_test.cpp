@@ -74,7 +74,7 @@ protected:
     // A file of `records` empty records (holes, quickly made).
     fs::path Records(const char* name, std::uint64_t records) const
     {
-        const fs::path file = dir_ / name;
+        fs::path file = dir_ / name;
         const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         EXPECT_GE(fd, 0);
         EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(records * 104)), 0);
