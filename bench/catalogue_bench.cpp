@@ -363,6 +363,20 @@ void Search(benchmark::State& state)
     state.counters["rows_found"] = static_cast<double>(found - 1);
 }
 
+// A search with nothing ticked finds every record: the table it builds is that of a load.
+void SearchAll(benchmark::State& state)
+{
+    const Fixture& data = Data(static_cast<int>(state.range(0)));
+    const catalogue::Criteria none;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        Table table;
+        catalogue::Search(data.file, none, table);
+        found = static_cast<std::size_t>(table.RowCount());
+    }
+    state.counters["rows_found"] = static_cast<double>(found - 1);
+}
+
 // Collects the time per iteration of each benchmark, averaged over repetitions, for the summary
 // with ratios.
 class Collector : public benchmark::ConsoleReporter
@@ -402,6 +416,7 @@ void Register(bool huge)
         {"ReadBaseline", ReadBaseline},
         {"Load", Load},
         {"Search", Search},
+        {"SearchAll", SearchAll},
         {"Save", Save},
         {"WriteNoSync", WriteNoSync},
         {"WriteSyncRename", WriteSyncRename},
@@ -477,12 +492,19 @@ int main(int argc, char** argv)
         const auto it = collector.seconds.find(name);
         return it != collector.seconds.end() ? it->second : 0.0;
     };
-    const char* const operations[] = {"ReadBaseline",     "Load",
-                                      "Search",           "Save",
-                                      "WriteNoSync",      "WriteSyncRename",
-                                      "SortByModel",      "SortByKind",
-                                      "SortByPrice",      "StableSortByModel",
-                                      "StableSortByKind", "StableSortByPrice"};
+    const char* const operations[] = {"ReadBaseline",
+                                      "Load",
+                                      "Search",
+                                      "SearchAll",
+                                      "Save",
+                                      "WriteNoSync",
+                                      "WriteSyncRename",
+                                      "SortByModel",
+                                      "SortByKind",
+                                      "SortByPrice",
+                                      "StableSortByModel",
+                                      "StableSortByKind",
+                                      "StableSortByPrice"};
     std::printf("\n| Operation | Records | Time (ms) | Floor | Ratio to its floor |\n"
                 "|---|---:|---:|---|---:|\n");
     for (const int records : {Small, Large, Huge}) {

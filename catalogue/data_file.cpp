@@ -40,8 +40,7 @@ TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
         progress->SetTotal(reader.CompleteRecords());
     }
     ThrowIfStopRequested(progress);
-    // A loaded row is kept as its record, beside an empty pointer to texts it does not have.
-    RequireMemory(reader.CompleteRecords() * (RecordSize + sizeof(void*)));
+    RequireMemory(reader.CompleteRecords() * Table::BytesPerRow);
     Table& loaded = read.rows;
     loaded.SetRowCount(1);
     try {

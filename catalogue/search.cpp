@@ -1,8 +1,11 @@
 #include "catalogue/search.h"
 
+#include <algorithm>
+#include <new>
 #include <optional>
 
 #include "catalogue/error.h"
+#include "catalogue/file/memory_room.h"
 #include "catalogue/file/record_reader.h"
 #include "catalogue/integer_text.h"
 #include "catalogue/progress_steps.h"
@@ -15,6 +18,63 @@ namespace {
 
 // How many records go between two looks at a stop request: a few milliseconds of reading.
 constexpr std::uint64_t RecordsPerStopCheck = 65536;
+
+// The rows found at first, before the table of them first grows.
+constexpr std::uint64_t FirstRows = 65536;
+
+bool AllMatch(const Criteria& criteria)
+{
+    return std::none_of(criteria.begin(), criteria.end(), [](const Criterion& c) { return c.on; });
+}
+
+// The table of the records found, raised ahead of them: by doubling, never beyond the records
+// of the file, each time after a look at the memory there is; at once to the whole file when
+// every record matches. The records go in as they are and are cleaned at the end over all cores,
+// as a load does, so that finding every record costs what a load does.
+class FoundRows
+{
+public:
+    FoundRows(Table& rows, std::uint64_t records, bool allMatch) : rows_(rows), most_(records)
+    {
+        rows_.SetRowCount(1);
+        Grow(allMatch ? most_ : std::min(most_, FirstRows));
+    }
+
+    void Add(std::span<const char, RecordSize> record)
+    {
+        if (found_ == room_) {
+            Grow(std::min(most_, 2 * room_));
+        }
+        ++found_;
+        rows_.PutRecordBytes(static_cast<int>(found_), record);
+    }
+
+    // Leaves the table with the rows found, cleaned; returns their number.
+    std::uint64_t Finish()
+    {
+        rows_.SetRowCount(static_cast<int>(found_) + 1);
+        rows_.CleanRecords(1, static_cast<int>(found_) + 1);
+        return found_;
+    }
+
+private:
+    void Grow(std::uint64_t rows)
+    {
+        if (rows <= room_) {
+            return;
+        }
+        // The rows held so far are in what the process uses already; while the table moves,
+        // the new block stands beside them. "Out of memory" (OpenError) when it has no room.
+        RequireMemory(rows * Table::BytesPerRow);
+        rows_.SetRowCount(static_cast<int>(rows) + 1);
+        room_ = rows;
+    }
+
+    Table& rows_;
+    std::uint64_t most_;
+    std::uint64_t room_ = 0;
+    std::uint64_t found_ = 0;
+};
 
 } // namespace
 
@@ -64,29 +124,30 @@ TableRead ReadMatches(const std::filesystem::path& file, const Criteria& criteri
         progress->SetTotal(reader.CompleteRecords());
     }
     ThrowIfStopRequested(progress);
-    // The matches are gathered apart and put in place once, so that a stop leaves the table as
-    // it was; a failure puts in place the matches found until then.
+    // The matches are gathered apart and put in place once, so that a stop or memory running
+    // out leaves the table as it was; another failure puts in place the matches found until then.
     TableRead read;
-    Table& found = read.rows;
-    found.SetRowCount(1);
+    FoundRows found(read.rows, reader.CompleteRecords(), AllMatch(criteria));
     bool whole = false;
     try {
         detail::ProgressSteps steps(progress, RecordsPerStopCheck);
         whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
             if (matches(record)) {
-                const int m = found.RowCount();
-                found.SetRowCount(m + 1);
-                found.SetRecord(m, record);
+                found.Add(record);
             }
             steps.Step();
         });
         steps.Flush();
     } catch (const Cancelled&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw Error(std::string(OutOfMemoryMessage));
+    } catch (const OpenError&) {
+        throw; // the room for the rows found was not there
     } catch (...) {
         read.error = CaughtReadError();
     }
-    if (found.RowCount() > 1) {
+    if (found.Finish() > 0) {
         read.change = TableRead::Change::ReplaceRows;
     }
     if (!whole && !read.error) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/error.h"
+#include "catalogue/file/memory_room.h"
 #include "catalogue/integer_text.h"
 #include "catalogue/parallel.h"
 #include "catalogue/progress_steps.h"
@@ -318,11 +319,26 @@ SortPlan PlanByNumber(const Table& table, int column, Progress* progress)
 
 } // namespace
 
+std::uint64_t SortMemoryNeed(const Table& table, int column)
+{
+    if (column < 0 || column >= ColumnCount || table.RowCount() < 3) {
+        return 0;
+    }
+    const auto rows = static_cast<std::uint64_t>(table.RowCount() - 1);
+    // The keys and as many beside them while they are sorted or merged, which is the most the
+    // plan holds (its order comes after the spare keys are gone); moving the rows then takes
+    // the order, a byte a row of cycles walked, a bit a row of the permutation's check and a
+    // record for every 256 rows, less than that.
+    const std::uint64_t key = IsNumberColumn(column) ? sizeof(std::uint64_t) : sizeof(TextKey);
+    return rows * 2 * key;
+}
+
 SortPlan PlanSort(const Table& table, int column, Progress* progress)
 {
     if (column < 0 || column >= ColumnCount || table.RowCount() < 3) {
         return {};
     }
+    RequireMemory(SortMemoryNeed(table, column));
     if (progress != nullptr) {
         progress->SetTotal(2 * static_cast<std::uint64_t>(table.RowCount() - 1));
     }

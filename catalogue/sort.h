@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,8 +45,15 @@ struct SortPlan
 };
 
 // Works out what Sort does to the table, with its progress and its stop (Cancelled), changing
-// nothing; it reads the table as its other const members do. Throws std::bad_alloc.
+// nothing; it reads the table as its other const members do. Before anything else, when
+// SortMemoryNeed is more than the memory the process may still use (catalogue/file/
+// memory_room.h), throws OpenError "Out of memory"; std::bad_alloc where the system refuses
+// memory all the same.
 SortPlan PlanSort(const Table& table, int column, Progress* progress = nullptr);
+
+// The most memory, in bytes, that sorting the table by `column` takes beside it (the plan's
+// keys at their most); 0 when the sort does nothing.
+std::uint64_t SortMemoryNeed(const Table& table, int column);
 
 // Gives the data rows the plan's order, then throws Error with the plan's error if it has one.
 // `table` must be the table planned, unchanged since: an order that does not fit its rows

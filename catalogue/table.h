@@ -42,6 +42,8 @@ class Table
 public:
     // The bytes of a data file record, laid out as catalogue/record_layout.h says.
     using Record = std::array<char, RecordSize>;
+    // What a row kept as a record takes: the record and an empty pointer to texts it has not.
+    static constexpr std::size_t BytesPerRow = sizeof(Record) + sizeof(std::unique_ptr<RowTexts>);
 
     // Row count 2 (header and one data row), every cell empty, current cell (0, 1).
     Table();

@@ -7,7 +7,10 @@
 #include "ui/platform/FileSystem.h"
 #include "ui/platform/MemoryReserve.h"
 
+#include "catalogue/file/memory_room.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -22,8 +25,9 @@ using platform::StepOnFile;
 // Reads a data file on a worker thread (Open, Search): `read` returns what it found, which the
 // caller then puts in place on this thread. The memory that the refresh and an error box need
 // is set aside (platform::MemoryReserve) while the file is read and given back on return, just
-// before the table is touched. Throws what `read` throws, "Out of memory"
-// (catalogue::OpenError) when not even the reserve is there.
+// before the table is touched; while it is set aside the read's own check of the memory counts
+// it (catalogue::MemorySetAside), so that the rows and the reserve must fit together. Throws
+// what `read` throws, "Out of memory" (catalogue::OpenError) when not even the reserve is there.
 template <class Read>
 catalogue::TableRead ReadOnWorker(QWidget* window, const QString& step,
                                   const std::filesystem::path& file, Read&& read)
@@ -49,6 +53,19 @@ std::string First30(std::string text)
 
 } // namespace
 
+template <class Attempt>
+auto TCatalogueDocument::GivingWayForMemory(std::size_t bytes, Attempt&& attempt)
+{
+    try {
+        return attempt();
+    } catch (const catalogue::Error& error) {
+        if (error.what() != catalogue::OutOfMemoryMessage || history_.FreeOldest(bytes) == 0) {
+            throw;
+        }
+    }
+    return attempt();
+}
+
 TCatalogueDocument::TCatalogueDocument(QObject* parent) : QObject(parent), model_(table_)
 {
     connect(&history_, &TTableHistory::StateChanged, this, &TCatalogueDocument::historyChanged);
@@ -65,10 +82,13 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
     try {
         const std::filesystem::path file = platform::FilePath(name);
         const platform::BusyCursor busy;
-        read = ReadOnWorker(window, StepOnFile(u"Открытие"_s, name), file,
-                            [&file](catalogue::Progress& progress) {
-                                return catalogue::ReadDataFile(file, &progress);
-                            });
+        // The history goes with the table it belongs to: all of it may give way.
+        read = GivingWayForMemory(SIZE_MAX, [&] {
+            return ReadOnWorker(window, StepOnFile(u"Открытие"_s, name), file,
+                                [&file](catalogue::Progress& progress) {
+                                    return catalogue::ReadDataFile(file, &progress);
+                                });
+        });
     } catch (const catalogue::OpenError&) {
         // Nothing was read: the table, the current file and the title stay, so that the next
         // save still goes where the title says.
@@ -140,10 +160,13 @@ void TCatalogueDocument::Sort(QWidget* window, int column)
 {
     const platform::BusyCursor busy;
     // The grid reads the rows while the order is worked out; they move here, at once.
-    catalogue::SortPlan plan =
-        LongOperation::Run(window, u"Сортировка…"_s, [&](catalogue::Progress& progress) {
+    const std::size_t need = catalogue::SortMemoryNeed(table_, column) + catalogue::MemoryHeadroom;
+    const std::size_t room = catalogue::MemoryRoom();
+    catalogue::SortPlan plan = GivingWayForMemory(need > room ? need - room : 0, [&] {
+        return LongOperation::Run(window, u"Сортировка…"_s, [&](catalogue::Progress& progress) {
             return catalogue::PlanSort(std::as_const(table_), column, &progress);
         });
+    });
     // A bad number stops the sort after its first pass, which is a step like any other.
     if (MovesRows(plan.order)) {
         Record(std::make_unique<TSortStep>(model_, table_, column, std::move(plan.order)));
@@ -157,10 +180,13 @@ void TCatalogueDocument::Search(QWidget* window, const catalogue::Criteria& crit
 {
     const std::filesystem::path file = platform::FilePath(fileName_);
     const platform::BusyCursor busy;
-    catalogue::TableRead found = ReadOnWorker(
-        window, StepOnFile(u"Поиск в"_s, fileName_), file, [&](catalogue::Progress& progress) {
-            return catalogue::ReadMatches(file, criteria, &progress);
-        });
+    // What the search will find is not known beforehand: every step but the last may give way.
+    catalogue::TableRead found = GivingWayForMemory(SIZE_MAX, [&] {
+        return ReadOnWorker(window, StepOnFile(u"Поиск в"_s, fileName_), file,
+                            [&](catalogue::Progress& progress) {
+                                return catalogue::ReadMatches(file, criteria, &progress);
+                            });
+    });
     // A search that failed part-way shows the rows it found until then.
     if (found.change != catalogue::TableRead::Change::None) {
         const std::optional<catalogue::Error> error = std::move(found.error);

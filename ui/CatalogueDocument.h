@@ -86,6 +86,11 @@ signals:
     void stepped();
 
 private:
+    // Runs `attempt`, a command's step that makes room; when it is refused for memory ("Out of
+    // memory" before anything changed) and the history can give way (its oldest steps freed,
+    // `bytes` of them at least), runs it once more. Returns what `attempt` returns.
+    template <class Attempt>
+    auto GivingWayForMemory(std::size_t bytes, Attempt&& attempt);
     // Keeps the step once its work is done, within the history's budget.
     void Record(std::unique_ptr<TTableStep> step);
     void ShowModification();

@@ -55,6 +55,20 @@ void TTableHistory::TrimToBudget(std::size_t bytes)
     }
 }
 
+std::size_t TTableHistory::FreeOldest(std::size_t bytes)
+{
+    std::size_t freed = 0;
+    int floor = floor_;
+    for (; floor < stack_.index() - 1 && freed < bytes; ++floor) {
+        freed += StepAt(floor)->PayloadBytes();
+    }
+    if (floor > floor_) {
+        RaiseFloor(floor);
+        emit StateChanged();
+    }
+    return freed;
+}
+
 TTableStep* TTableHistory::StepAt(int index) const
 {
     // Every step the history holds is one of ours.

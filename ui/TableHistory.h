@@ -39,6 +39,10 @@ public:
     // The last step done stays within reach whatever it holds, so the command just done can
     // always be taken back.
     void TrimToBudget(std::size_t bytes);
+    // Gives way to a command that needs memory: the oldest steps within reach drop out of
+    // reach, what they hold freed, until at least `bytes` are freed or only the last step done
+    // is left (which stays, as in TrimToBudget). Returns the bytes freed.
+    std::size_t FreeOldest(std::size_t bytes);
 
     bool CanUndo() const;
     bool CanRedo() const;

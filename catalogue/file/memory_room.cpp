@@ -1,12 +1,15 @@
 #include "catalogue/file/memory_room.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -31,25 +34,69 @@ std::optional<std::uint64_t> NumberIn(const std::filesystem::path& file)
     return std::nullopt;
 }
 
+// The named figures of a cgroup's memory.stat; a figure absent stays 0.
+std::uint64_t StatFigures(const std::filesystem::path& file,
+                          std::initializer_list<std::string_view> add,
+                          std::initializer_list<std::string_view> subtract)
+{
+    std::ifstream in(file);
+    std::uint64_t plus = 0;
+    std::uint64_t minus = 0;
+    std::string name;
+    std::uint64_t value = 0;
+    while (in >> name >> value) {
+        if (std::find(add.begin(), add.end(), name) != add.end()) {
+            plus += value;
+        } else if (std::find(subtract.begin(), subtract.end(), name) != subtract.end()) {
+            minus += value;
+        }
+    }
+    return plus > minus ? plus - minus : 0;
+}
+
+// The names a cgroup's files have in one version of the interface.
+struct GroupFiles
+{
+    const char* limit;
+    const char* usage;
+    // The clean file cache the kernel takes back before it kills (the usage counts it), as
+    // memory.stat names it for the group and the groups below it. Not v1's total_cache, which
+    // counts shared memory (tmpfs) too, which cannot be taken back.
+    std::initializer_list<std::string_view> cache;
+    std::initializer_list<std::string_view> dirty;
+};
+
+const GroupFiles V1Files{"memory.limit_in_bytes",
+                         "memory.usage_in_bytes",
+                         {"total_active_file", "total_inactive_file"},
+                         {"total_dirty", "total_writeback"}};
+const GroupFiles V2Files{"memory.max",
+                         "memory.current",
+                         {"active_file", "inactive_file"},
+                         {"file_dirty", "file_writeback"}};
+
 // What a control group and the groups above it, up to the mount point `root`, leave: for each
-// level with a limit, the limit less the usage.
+// level with a limit, the limit less the usage, plus the clean file cache in that usage.
 std::uint64_t GroupRoom(const std::filesystem::path& root, const std::string& group,
-                        const char* limitFile, const char* usageFile)
+                        const GroupFiles& files)
 {
     std::uint64_t room = Unknown;
     std::filesystem::path level = root / std::filesystem::path(group).relative_path();
     // A group path of another namespace than the mount's: the mount's own root is this
     // process's group.
     std::error_code error;
-    if (!std::filesystem::exists(level / limitFile, error)) {
+    if (!std::filesystem::exists(level / files.limit, error)) {
         level = root;
     }
     while (true) {
-        const std::optional<std::uint64_t> limit = NumberIn(level / limitFile);
-        const std::optional<std::uint64_t> usage = NumberIn(level / usageFile);
+        const std::optional<std::uint64_t> limit = NumberIn(level / files.limit);
+        const std::optional<std::uint64_t> usage = NumberIn(level / files.usage);
         // cgroup v1 writes "no limit" as a huge number near 2^63.
         if (limit && usage && *limit < (std::uint64_t{1} << 62)) {
-            room = std::min(room, *limit > *usage ? *limit - *usage : 0);
+            const std::uint64_t cache =
+                std::min(*usage, StatFigures(level / "memory.stat", files.cache, files.dirty));
+            const std::uint64_t used = *usage - cache;
+            room = std::min(room, *limit > used ? *limit - used : 0);
         }
         if (level == root || !level.has_relative_path() || level.parent_path() == level) {
             break;
@@ -89,11 +136,10 @@ std::uint64_t CgroupRoom()
     for (std::string device, point, type, options, rest;
          mounts >> device >> point >> type >> options && std::getline(mounts, rest);) {
         if (type == "cgroup2" && !v2Group.empty()) {
-            room = std::min(room, GroupRoom(point, v2Group, "memory.max", "memory.current"));
+            room = std::min(room, GroupRoom(point, v2Group, V2Files));
         } else if (type == "cgroup" && !v1Group.empty() &&
                    ("," + options + ",").find(",memory,") != std::string::npos) {
-            room = std::min(
-                room, GroupRoom(point, v1Group, "memory.limit_in_bytes", "memory.usage_in_bytes"));
+            room = std::min(room, GroupRoom(point, v1Group, V1Files));
         }
     }
     return room;
@@ -126,16 +172,48 @@ std::uint64_t AddressSpaceRoom()
     return limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
 }
 
+// Memory set aside and not yet touched, which the cgroup's usage and MemAvailable do not see.
+std::atomic<std::uint64_t> setAside{0};
+// The figure a test puts in place of the cgroup's and MemAvailable.
+std::atomic<std::uint64_t> measuredForTests{Unknown};
+
+std::uint64_t Less(std::uint64_t room, std::uint64_t bytes)
+{
+    return room == Unknown ? room : (room > bytes ? room - bytes : 0);
+}
+
 } // namespace
+
+MemorySetAside::MemorySetAside(std::uint64_t bytes) : bytes_(bytes)
+{
+    setAside += bytes_;
+}
+
+MemorySetAside::~MemorySetAside()
+{
+    setAside -= bytes_;
+}
 
 std::uint64_t MemoryRoom()
 {
-    return std::min({CgroupRoom(), AvailableRoom(), AddressSpaceRoom()});
+    const std::uint64_t measured = measuredForTests.load();
+    const std::uint64_t unseen = setAside.load();
+    if (measured != Unknown) {
+        return Less(measured, unseen);
+    }
+    // The address space counts a block once it is mapped, touched or not.
+    return std::min(
+        {Less(CgroupRoom(), unseen), Less(AvailableRoom(), unseen), AddressSpaceRoom()});
+}
+
+void MeasureMemoryRoomAsForTests(std::uint64_t bytes)
+{
+    measuredForTests = bytes;
 }
 
 void RequireMemory(std::uint64_t bytes)
 {
-    if (bytes > MemoryRoom()) {
+    if (bytes > Unknown - MemoryHeadroom || bytes + MemoryHeadroom > MemoryRoom()) {
         detail::ThrowOpenError(detail::FileFault::OutOfMemory, {});
     }
 }

@@ -3,6 +3,7 @@
 // removed behind the program's back and a file too large for memory. Each ends as the
 // program promises or in a clear error box; the program goes on and the user loses nothing.
 
+#include "catalogue/file/memory_room.h"
 #include "test_support.h"
 #include "tests/support/integer_texts.h"
 #include "tests/support/memory_limit.h"
@@ -120,6 +121,8 @@ private slots:
     void fileTooLargeForMemoryEndsInTheErrorBox();
     void smallFileOpensWithLittleAddressSpace_data();
     void smallFileOpensWithLittleAddressSpace();
+    void openNeedsRoomForTheRowsAndTheReserveTogether_data();
+    void openNeedsRoomForTheRowsAndTheReserveTogether();
 };
 
 void BadInputTest::numberAnswersOfAdd_data()
@@ -630,6 +633,48 @@ void BadInputTest::fileTooLargeForMemoryEndsInTheErrorBox()
     QCOMPARE(report[4], u"||||/кнопочный|Samsung N456|Samsung|1|1"_s);
     QCOMPARE(report[5], QString());
 #endif
+}
+
+void BadInputTest::openNeedsRoomForTheRowsAndTheReserveTogether_data()
+{
+    QTest::addColumn<qint64>("beyondBoth"); // the room measured beyond what both need
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a mebibyte short of both") << qint64{-(1 << 20)} << false;
+    QTest::newRow("a mebibyte beyond both") << qint64{1 << 20} << true;
+}
+
+// The memory is measured as a memory cgroup would, which does not see the reserve's pages
+// until they are written: the rows and the window's reserve must fit together, where each
+// alone would.
+void BadInputTest::openNeedsRoomForTheRowsAndTheReserveTogether()
+{
+    QFETCH(qint64, beyondBoth);
+    QFETCH(bool, opens);
+    constexpr std::uint64_t Records = 200'000;
+    Opened o;
+    const QString big = o.program.PathOf(u"большой.dat"_s);
+    {
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(static_cast<qint64>(Records * 104)));
+    }
+    const std::uint64_t rows = Records * catalogue::Table::BytesPerRow;
+    const std::uint64_t reserve = platform::MemoryReserve::BytesFor(Records * 104);
+    QVERIFY(rows > (std::uint64_t{1} << 20) && reserve > (std::uint64_t{1} << 20));
+    catalogue::MeasureMemoryRoomAsForTests(static_cast<std::uint64_t>(
+        static_cast<qint64>(rows + reserve + catalogue::MemoryHeadroom) + beyondBoth));
+    OpenThroughButton(o.program, big);
+    catalogue::MeasureMemoryRoomAsForTests(UINT64_MAX);
+    if (opens) {
+        QVERIFY(o.program.ErrorBoxes().empty());
+        QCOMPARE(o.program.Form1().CatalogueModel().rowCount(), static_cast<int>(Records));
+        QCOMPARE(o.program.Form1().DataFileName(), big);
+    } else {
+        QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+        QCOMPARE(o.program.ErrorBoxes()[0].text, u"Out of memory."_s);
+        QCOMPARE(RowsShown(o.program.Form1()), ThreePhonesShown());
+        QCOMPARE(o.program.Form1().DataFileName(), o.path);
+    }
 }
 
 int main(int argc, char** argv)

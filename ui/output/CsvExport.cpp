@@ -1,9 +1,11 @@
 #include "ui/output/CsvExport.h"
 
+#include "catalogue/file/memory_room.h"
 #include "catalogue/file/safe_file_write.h"
 #include "catalogue/table.h"
 #include "ui/platform/CodePage1251.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +47,25 @@ void AppendField(std::string_view text, std::string& csv)
     csv.push_back(Quote);
 }
 
+void GrowText(std::string& csv, std::size_t bytes)
+{
+    catalogue::RequireMemory(bytes);
+    csv.reserve(bytes);
+}
+
+// Makes room, by doubling, for the most the row's line can take: every byte two in UTF-8, and
+// each a doubled quote within quotes at worst.
+void MakeRoomForLine(const catalogue::RowTexts& texts, std::string& csv)
+{
+    std::size_t most = LineEnd.size();
+    for (const std::string& text : texts) {
+        most += 4 * text.size() + 3;
+    }
+    if (csv.capacity() - csv.size() < most) {
+        GrowText(csv, std::max(2 * csv.capacity(), csv.size() + most));
+    }
+}
+
 } // namespace
 
 std::string CsvText(const catalogue::Table& table, catalogue::Progress* progress)
@@ -55,8 +76,9 @@ std::string CsvText(const catalogue::Table& table, catalogue::Progress* progress
     catalogue::ThrowIfStopRequested(progress);
     std::string csv;
     // Room for a row of Cyrillic texts of usual length; a list of longer texts grows it once
-    // or twice.
-    csv.reserve(ByteOrderMark.size() + static_cast<std::size_t>(table.RowCount()) * 112);
+    // or twice, each time after a look at the memory there is ("Out of memory" instead of the
+    // kernel's kill under a memory cgroup).
+    GrowText(csv, ByteOrderMark.size() + static_cast<std::size_t>(table.RowCount()) * 112);
     csv.append(ByteOrderMark);
     int reported = 0; // the rows added to the progress
     for (int row = 0; row < table.RowCount(); ++row) {
@@ -66,6 +88,7 @@ std::string CsvText(const catalogue::Table& table, catalogue::Progress* progress
             catalogue::ThrowIfStopRequested(progress);
         }
         const catalogue::RowTexts& texts = table.RowAt(row);
+        MakeRoomForLine(texts, csv);
         for (std::size_t col = 0; col < texts.size(); ++col) {
             if (col > 0) {
                 csv.push_back(Separator);

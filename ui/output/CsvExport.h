@@ -18,9 +18,11 @@ namespace platform {
 // UTF-8 byte-order mark, then one line per row ended by CR LF, the five cells separated by
 // ";", each cell's text exactly as the table holds it (read as Windows-1251, written as
 // UTF-8). A cell holding ";", '"', CR or LF is put in double quotes with each inner double
-// quote doubled; every other cell is written bare. Throws std::bad_alloc when the text does
-// not fit in memory. With `progress`, its total is the number of rows and it advances as they
-// are written out; a stop it asks for throws catalogue::Cancelled.
+// quote doubled; every other cell is written bare. The text grows by doubling, each time after a
+// look at the memory the process may still use: catalogue::OpenError "Out of memory" when it has no
+// room (catalogue/file/memory_room.h), std::bad_alloc when the system refuses it all the same. With
+// `progress`, its total is the number of rows and it advances as they are written out; a stop it
+// asks for throws catalogue::Cancelled.
 std::string CsvText(const catalogue::Table& table, catalogue::Progress* progress = nullptr);
 
 // Writes CsvText(table) to `file` as Save writes a data file: into a temporary file beside it,

@@ -6,7 +6,6 @@
 #include <QThreadPool>
 
 #include <limits>
-#include <new>
 #include <system_error>
 
 namespace platform {
@@ -28,22 +27,30 @@ std::size_t MemoryReserve::BytesFor(std::uint64_t fileSize)
     return static_cast<std::size_t>(records * BytesPerRecord + FixedBytes);
 }
 
-MemoryReserve::MemoryReserve(const std::filesystem::path& file)
+std::uint64_t MemoryReserve::SizeOf(const std::filesystem::path& file)
 {
     std::error_code error;
-    std::uint64_t size =
+    const std::uint64_t size =
         std::filesystem::is_regular_file(file, error) ? std::filesystem::file_size(file, error) : 0;
-    if (error) {
-        size = 0;
-    }
-    // The pages set aside are never touched, so a memory control group does not count them:
-    // what it still allows is asked for first.
-    const std::size_t bytes = BytesFor(size);
-    if (bytes > catalogue::MemoryRoom()) {
-        throw std::bad_alloc();
-    }
+    return error ? 0 : size;
+}
+
+std::size_t MemoryReserve::CheckedBytesFor(const std::filesystem::path& file)
+{
+    const std::size_t bytes = BytesFor(SizeOf(file));
+    // Throws "Out of memory" (catalogue::OpenError) when even the reserve has no room.
+    catalogue::RequireMemory(bytes);
+    return bytes;
+}
+
+// The pages set aside are never touched, so a memory control group does not count them: they
+// are told to every later check (catalogue::MemorySetAside), which counts them beside its own
+// need.
+MemoryReserve::MemoryReserve(const std::filesystem::path& file)
+    : bytes_(CheckedBytesFor(file)), setAside_(bytes_)
+{
     // A call of the allocation function itself, which the compiler may not leave out.
-    block_ = ::operator new(bytes);
+    block_ = ::operator new(bytes_);
 }
 
 MemoryReserve::~MemoryReserve()

@@ -2,6 +2,8 @@
 
 // Memory set aside for showing what a command reads from a data file.
 
+#include "catalogue/file/memory_room.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,14 +28,16 @@ namespace platform {
 //   64 MB of address space that the C library would open as the thread's own heap is not
 //   needed, as it makes do without it where there is no room.
 // Hence 16 MB, and 16 bytes for every record. The pages are never written, so while set
-// aside they cost no memory, only the right to it.
+// aside they cost no memory, only the right to it: every check of the memory made while the
+// reserve lives (catalogue::RequireMemory: a load's rows, a search's) counts it beside its own
+// need, so that the rows and the reserve together must fit.
 class MemoryReserve
 {
 public:
     // Sets aside what the rows of `file` and an error box need; a name with no file behind it
-    // needs only the fixed share. Throws std::bad_alloc when that much is not there, or is more
-    // than the process may still use (catalogue::MemoryRoom: a memory control group's limit
-    // among others).
+    // needs only the fixed share. Throws catalogue::OpenError "Out of memory" when that much
+    // is more than the process may still use (catalogue::RequireMemory: a memory control
+    // group's limit among others), std::bad_alloc when the system refuses it all the same.
     explicit MemoryReserve(const std::filesystem::path& file);
     ~MemoryReserve();
     MemoryReserve(const MemoryReserve&) = delete;
@@ -43,6 +47,11 @@ public:
     static std::size_t BytesFor(std::uint64_t fileSize);
 
 private:
+    static std::uint64_t SizeOf(const std::filesystem::path& file);
+    static std::size_t CheckedBytesFor(const std::filesystem::path& file);
+
+    std::size_t bytes_;
+    catalogue::MemorySetAside setAside_;
     void* block_ = nullptr;
 };
 
