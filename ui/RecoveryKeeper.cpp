@@ -8,17 +8,16 @@
 using catalogue::recovery::CopyOrigin;
 using catalogue::recovery::JournalStep;
 
-TRecoveryKeeper::TRecoveryKeeper(const catalogue::Table& table,
-                                 const std::filesystem::path& folder, QObject* parent)
+TRecoveryKeeper::TRecoveryKeeper(const catalogue::Table& table, const std::filesystem::path& folder,
+                                 QObject* parent)
     : QObject(parent), table_(table),
       copy_(std::make_unique<catalogue::recovery::RecoveryCopy>(folder)),
       worker_([this](const std::stop_token& stop) { RunJobs(stop); })
 {
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(FlushDelayMs);
-    connect(&flushTimer_, &QTimer::timeout, this, [this] {
-        Post([copy = copy_.get()] { copy->Flush(); });
-    });
+    connect(&flushTimer_, &QTimer::timeout, this,
+            [this] { Post([copy = copy_.get()] { copy->Flush(); }); });
 }
 
 TRecoveryKeeper::~TRecoveryKeeper()

@@ -42,7 +42,8 @@ public:
 
     // The table is now the data file `file` as `origin` names it and read its identity: no
     // copy is needed; the first change will take the file as its base (cloned where it can).
-    void MatchesFile(const std::filesystem::path& file, const catalogue::recovery::CopyOrigin& origin);
+    void MatchesFile(const std::filesystem::path& file,
+                     const catalogue::recovery::CopyOrigin& origin);
     // The table is now a list no file holds as it is (Create, a load that failed part-way):
     // no copy is needed until it changes; `origin` names the file it belongs to.
     void MatchesNoFile(const catalogue::recovery::CopyOrigin& origin);

@@ -143,8 +143,9 @@ private slots:
     {
         QFETCH(Answer, answer);
         const catalogue::Table base = StockTable();
-        const std::filesystem::path copy = LeaveCopy(
-            folder_, Named("/shop/stock.dat"), base, {JournalStep::Append({"x", "y", "z", "5", "6"})});
+        const std::filesystem::path copy =
+            LeaveCopy(folder_, Named("/shop/stock.dat"), base,
+                      {JournalStep::Append({"x", "y", "z", "5", "6"})});
         catalogue::Table expected = base;
         expected.Append({"x", "y", "z", "5", "6"});
         program_->AnswerQuestions({answer});
@@ -221,7 +222,8 @@ private slots:
         // Another program saves its list under the name: a new file renamed over it.
         const QString other = program_->PathOf(u"other.dat"_s);
         testing_ui::WriteDataFile(other, {Stock()[0]});
-        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(::rename(QFile::encodeName(other).constData(),
+                         QFile::encodeName(path).constData()) == 0);
         const QByteArray theirs = Bytes(path);
 
         program_->AnswerQuestions({Answer::No});
