@@ -71,10 +71,12 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
         const platform::BusyCursor busy;
         read = ReadOnWorker(window, StepOnFile(u"Открытие"_s, name), file,
                             [&file, &identity](catalogue::Progress& progress) {
-                                // Before the read: a change while it reads makes the next
-                                // save ask.
+                                catalogue::TableRead done =
+                                    catalogue::ReadDataFile(file, &progress);
+                                // Right after the read, on the worker: its content check
+                                // reads the file's first and last bytes.
                                 identity = catalogue::recovery::ReadIdentity(file);
-                                return catalogue::ReadDataFile(file, &progress);
+                                return done;
                             });
     } catch (const catalogue::OpenError&) {
         // Nothing was read: the table, the current file and the title stay, so that the next

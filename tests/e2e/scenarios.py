@@ -425,8 +425,8 @@ def long_load(session):
     with session.step("a held load let go: its file is open"):
         session.choose_file("Открыть", HELD_FILE)
         progress = session.wait_window(held_title)
-        # A load reads the file's first bytes twice: once for its identity (what a later save
-        # compares against), once for its records.
+        # A load that ends reads the file's first bytes twice: for its records, then for its
+        # identity (what a later save compares against).
         session.release_held_read()
         session.release_held_read()
         session.expect_alone(session.file_title(HELD_FILE))
