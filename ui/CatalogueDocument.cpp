@@ -2,12 +2,15 @@
 
 #include "ui/BusyCursor.h"
 #include "ui/LongOperation.h"
+#include "ui/RecoveryKeeper.h"
 #include "ui/TableCommands.h"
 #include "ui/dialogs/InformationBox.h"
 #include "ui/platform/FileSystem.h"
 #include "ui/platform/MemoryReserve.h"
 
 #include "catalogue/file/memory_room.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -71,6 +74,7 @@ TCatalogueDocument::TCatalogueDocument(QObject* parent) : QObject(parent), model
     connect(&history_, &TTableHistory::StateChanged, this, &TCatalogueDocument::historyChanged);
     connect(&history_, &TTableHistory::StateChanged, this, &TCatalogueDocument::ShowModification);
     connect(&history_, &TTableHistory::Stepped, this, &TCatalogueDocument::stepped);
+    connect(&history_, &TTableHistory::StepApplied, this, &TCatalogueDocument::JournalStep);
 }
 
 TCatalogueDocument::~TCatalogueDocument() = default;
@@ -78,15 +82,21 @@ TCatalogueDocument::~TCatalogueDocument() = default;
 void TCatalogueDocument::Read(QWidget* window, const QString& name)
 {
     const QString formerName = std::exchange(fileName_, name);
+    const std::filesystem::path file = platform::FilePath(name);
+    catalogue::recovery::Identity identity;
     catalogue::TableRead read;
     try {
-        const std::filesystem::path file = platform::FilePath(name);
         const platform::BusyCursor busy;
         // The history goes with the table it belongs to: all of it may give way.
         read = GivingWayForMemory(SIZE_MAX, [&] {
             return ReadOnWorker(window, StepOnFile(u"Открытие"_s, name), file,
-                                [&file](catalogue::Progress& progress) {
-                                    return catalogue::ReadDataFile(file, &progress);
+                                [&file, &identity](catalogue::Progress& progress) {
+                                    catalogue::TableRead done =
+                                        catalogue::ReadDataFile(file, &progress);
+                                    // Right after the read, on the worker: its content check
+                                    // reads the file's first and last bytes.
+                                    identity = catalogue::recovery::ReadIdentity(file);
+                                    return done;
                                 });
         });
     } catch (const catalogue::OpenError&) {
@@ -99,7 +109,11 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
         throw;
     } catch (...) {
         // The file was opened but nothing came of it: the list is that file's now.
+        identity_ = identity;
         history_.Restart(false);
+        if (keeper_) {
+            keeper_->MatchesNoFile(Origin());
+        }
         emit fileNameChanged(fileName_);
         throw;
     }
@@ -109,7 +123,16 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
         catalogue::ApplyRead(read, table_);
     }
     // What a load that failed part-way shows is not the file, and counts as a change.
-    history_.Restart(read.error.has_value() && touched);
+    const bool partial = read.error.has_value() && touched;
+    history_.Restart(partial);
+    if (partial) {
+        identity_ = identity;
+        if (keeper_) {
+            keeper_->Replaced(Origin());
+        }
+    } else {
+        MatchesFile(identity);
+    }
     emit fileNameChanged(fileName_);
     if (read.finishedInterruptedSave) {
         platform::ShowInformationBox(window,
@@ -131,6 +154,7 @@ void TCatalogueDocument::Save(QWidget* window)
                            });
     }
     history_.MarkSaved();
+    MatchesFile(catalogue::recovery::ReadIdentity(platform::FilePath(fileName_)));
     emit fileNameChanged(fileName_);
 }
 
@@ -154,6 +178,10 @@ void TCatalogueDocument::Create(const QString& name)
         table_.StartNewList();
     }
     history_.Restart(false);
+    identity_ = {};
+    if (keeper_) {
+        keeper_->MatchesNoFile(Origin());
+    }
 }
 
 void TCatalogueDocument::Sort(QWidget* window, int column)
@@ -250,5 +278,71 @@ void TCatalogueDocument::ShowModification()
     if (history_.Changed() != shownModified_) {
         shownModified_ = history_.Changed();
         emit modificationChanged(shownModified_);
+    }
+}
+
+void TCatalogueDocument::KeepRecoveryCopy(const std::filesystem::path& folder)
+{
+    keeper_ = std::make_unique<TRecoveryKeeper>(table_, folder);
+    if (Modified()) {
+        keeper_->Replaced(Origin());
+    } else {
+        keeper_->MatchesNoFile(Origin());
+    }
+}
+
+void TCatalogueDocument::Recover(catalogue::recovery::RecoveredWork work)
+{
+    {
+        TCatalogueModel::Reset change(model_);
+        table_ = std::move(work.table);
+    }
+    fileName_ = work.origin.hasName ? QFile::decodeName(QByteArray::fromStdString(work.origin.name))
+                                    : QString();
+    identity_ = work.origin.identity;
+    history_.Restart(true);
+    if (keeper_) {
+        keeper_->Replaced(Origin());
+    }
+    emit fileNameChanged(fileName_);
+}
+
+bool TCatalogueDocument::FileChangedElsewhere(const QString& name) const
+{
+    if (!identity_.exists || name.isEmpty() ||
+        platform::FilePath(name) != platform::FilePath(fileName_)) {
+        return false;
+    }
+    const catalogue::recovery::Identity now =
+        catalogue::recovery::ReadIdentity(platform::FilePath(name));
+    return now.exists && !catalogue::recovery::SameFile(identity_, now);
+}
+
+void TCatalogueDocument::JournalStep(const TTableStep& step, bool undone)
+{
+    if (!keeper_) {
+        return;
+    }
+    if (std::optional<catalogue::recovery::JournalStep> journal = step.Journal(undone)) {
+        keeper_->Record(std::move(*journal).WithCurrentOf(table_));
+    } else {
+        keeper_->Replaced(Origin());
+    }
+}
+
+catalogue::recovery::CopyOrigin TCatalogueDocument::Origin() const
+{
+    catalogue::recovery::CopyOrigin origin;
+    origin.hasName = !fileName_.isEmpty();
+    origin.name = QFile::encodeName(fileName_).toStdString();
+    origin.identity = identity_;
+    return origin;
+}
+
+void TCatalogueDocument::MatchesFile(const catalogue::recovery::Identity& identity)
+{
+    identity_ = identity;
+    if (keeper_) {
+        keeper_->MatchesFile(platform::FilePath(fileName_), Origin());
     }
 }

@@ -7,6 +7,8 @@
 // long step's progress window shows over the window it is given.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/recovery/file_identity.h"
+#include "catalogue/recovery/recovered_copy.h"
 #include "ui/CatalogueModel.h"
 #include "ui/TableHistory.h"
 
@@ -14,10 +16,12 @@
 #include <QString>
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 class QWidget;
+class TRecoveryKeeper;
 class TTableStep;
 
 class TCatalogueDocument : public QObject
@@ -44,6 +48,20 @@ public:
     void SetFileName(const QString& name) { fileName_ = name; }
     // Whether the table differs from what was last loaded or saved.
     bool Modified() const { return history_.Changed(); }
+
+    // From now on, keeps a recovery copy of the table in `folder` while it differs from its
+    // file (ui/RecoveryKeeper.h). Throws catalogue::Error when the folder cannot be made.
+    void KeepRecoveryCopy(const std::filesystem::path& folder);
+    // The keeper of the recovery copy, nullptr before KeepRecoveryCopy.
+    TRecoveryKeeper* RecoveryKeeper() { return keeper_.get(); }
+    // Shows the work a recovery copy gave back: its table, counted as changed against the
+    // file it came from, which becomes the current file (with the identity it had then).
+    void Recover(catalogue::recovery::RecoveredWork work);
+
+    // Whether a save to `name` would replace a file that another program changed since this
+    // one read or last saved it: false for another file than the current one, a file gone,
+    // or one unchanged.
+    bool FileChangedElsewhere(const QString& name) const;
 
     // The commands' work. Each throws what the catalogue throws; `window` is where a long
     // step's progress window shows. What changes the table is one step of the history, also a
@@ -94,6 +112,12 @@ private:
     // Keeps the step once its work is done, within the history's budget.
     void Record(std::unique_ptr<TTableStep> step);
     void ShowModification();
+    // The recovery copy follows each step done or taken back.
+    void JournalStep(const TTableStep& step, bool undone);
+    // The current file and its identity, as a recovery copy names them.
+    catalogue::recovery::CopyOrigin Origin() const;
+    // The table is the current file as `identity` found it; the copy is no longer needed.
+    void MatchesFile(const catalogue::recovery::Identity& identity);
 
     // Declared in the order they depend on each other: the history's steps change the table
     // through the model, and the model reads the table.
@@ -101,5 +125,9 @@ private:
     TCatalogueModel model_;
     TTableHistory history_;
     QString fileName_;
+    // The current file as it was read or last saved; exists false for none.
+    catalogue::recovery::Identity identity_;
     bool shownModified_ = false;
+    // Last: it goes first, reading the table to the end.
+    std::unique_ptr<TRecoveryKeeper> keeper_;
 };

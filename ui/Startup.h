@@ -5,6 +5,8 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include <filesystem>
+
 // The two windows as start-up creates them: the main window first, then the search window,
 // hidden; nothing is shown yet.
 struct TProgramWindows
@@ -14,6 +16,10 @@ struct TProgramWindows
     TForm1 Form1;
     TForm2 Form2;
 };
+
+// The folder of the recovery copies: "recovery" in the user's data folder of the program
+// (under XDG_DATA_HOME, by default ~/.local/share).
+std::filesystem::path RecoveryFolder();
 
 // Initialises the application, creates the windows, shows the main window and runs the
 // message loop until Exit or the main window's closing; returns the program's exit code.

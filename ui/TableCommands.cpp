@@ -8,6 +8,8 @@
 
 namespace {
 
+using catalogue::recovery::JournalStep;
+
 // How the Edit menu names a sort's step: "Отменить сортировку по цене".
 QString SortStepText(int column)
 {
@@ -43,6 +45,16 @@ catalogue::Table HeaderOnlyLike(const catalogue::Table& table)
     empty.SetRow(0, table.RowAt(0));
     empty.SetCurrent(table.Col(), 0);
     return empty;
+}
+
+// The order that takes the data rows back where `order` found them.
+std::vector<int> Inverse(const std::vector<int>& order)
+{
+    std::vector<int> inverse(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        inverse[static_cast<std::size_t>(order[i]) - 1] = static_cast<int>(i) + 1;
+    }
+    return inverse;
 }
 
 } // namespace
@@ -120,6 +132,11 @@ std::size_t TAddStep::PayloadBytes() const
     return RowBytes(texts_);
 }
 
+std::optional<JournalStep> TAddStep::Journal(bool undone) const
+{
+    return undone ? JournalStep::Delete(row_) : JournalStep::Append(texts_);
+}
+
 void TAddStep::Undo()
 {
     const auto removal = TCatalogueModel::RowChange::Removal(model_, row_);
@@ -147,6 +164,11 @@ TChangeStep::TChangeStep(TCatalogueModel& model, catalogue::Table& table, std::s
 std::size_t TChangeStep::PayloadBytes() const
 {
     return former_.capacity() + changed_.capacity();
+}
+
+std::optional<JournalStep> TChangeStep::Journal(bool undone) const
+{
+    return JournalStep::SetCell(before_.col, before_.row, undone ? former_ : changed_);
 }
 
 void TChangeStep::Undo()
@@ -179,6 +201,11 @@ std::size_t TDeleteStep::PayloadBytes() const
     return RowBytes(removed_);
 }
 
+std::optional<JournalStep> TDeleteStep::Journal(bool undone) const
+{
+    return undone ? JournalStep::Insert(before_.row, removed_) : JournalStep::Delete(before_.row);
+}
+
 void TDeleteStep::Undo()
 {
     const auto insertion = TCatalogueModel::RowChange::Insertion(model_, before_.row);
@@ -201,7 +228,7 @@ void TDeleteStep::FreePayload()
 
 TSortStep::TSortStep(TCatalogueModel& model, catalogue::Table& table, int column,
                      std::vector<int> order)
-    : TTableStep(model, table, SortStepText(column)), order_(std::move(order))
+    : TTableStep(model, table, SortStepText(column)), column_(column), order_(std::move(order))
 {}
 
 std::size_t TSortStep::PayloadBytes() const
@@ -209,14 +236,17 @@ std::size_t TSortStep::PayloadBytes() const
     return order_.capacity() * sizeof(int);
 }
 
+std::optional<JournalStep> TSortStep::Journal(bool undone) const
+{
+    // A sort of the same rows gives the same order again: the journal keeps the column, five
+    // bytes, where the order would take four a row.
+    return undone ? JournalStep::Permute(Inverse(order_)) : JournalStep::Sort(column_);
+}
+
 void TSortStep::Undo()
 {
-    std::vector<int> inverse(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        inverse[static_cast<std::size_t>(order_[i]) - 1] = static_cast<int>(i) + 1;
-    }
     TCatalogueModel::Reset change(model_);
-    table_.PermuteDataRows(inverse);
+    table_.PermuteDataRows(Inverse(order_));
     SelectBefore();
 }
 
@@ -242,6 +272,11 @@ TSearchStep::TSearchStep(TCatalogueModel& model, catalogue::Table& table,
 std::size_t TSearchStep::PayloadBytes() const
 {
     return TableBytes(other_);
+}
+
+std::optional<JournalStep> TSearchStep::Journal(bool /*undone*/) const
+{
+    return std::nullopt;
 }
 
 void TSearchStep::Undo()

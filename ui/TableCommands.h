@@ -9,12 +9,14 @@
 // where the command found it (undo) or left it (redo). None of them touches the data file's
 // name.
 
+#include "catalogue/recovery/journal_step.h"
 #include "catalogue/table.h"
 #include "catalogue/table_read.h"
 
 #include <QUndoCommand>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,10 @@ public:
     // The work has just been done by a call of redo(): the next call, QUndoStack::push's, is
     // not a second doing of it.
     void MarkDone() { done_ = true; }
+    // What the recovery journal keeps of the work just done (`undone` false) or just taken
+    // back: the change it made to the table before it; std::nullopt for a step that replaces
+    // the whole table (a search), which the journal takes as a new base.
+    virtual std::optional<catalogue::recovery::JournalStep> Journal(bool undone) const = 0;
 
 protected:
     // `text` names the step in the menu ("удаление строчки"); the table's current cell now is
@@ -82,6 +88,7 @@ class TAddStep final : public TTableStep
 public:
     TAddStep(TCatalogueModel& model, catalogue::Table& table, catalogue::RowTexts texts);
     std::size_t PayloadBytes() const override;
+    std::optional<catalogue::recovery::JournalStep> Journal(bool undone) const override;
 
 private:
     void Undo() override;
@@ -98,6 +105,7 @@ class TChangeStep final : public TTableStep
 public:
     TChangeStep(TCatalogueModel& model, catalogue::Table& table, std::string changed);
     std::size_t PayloadBytes() const override;
+    std::optional<catalogue::recovery::JournalStep> Journal(bool undone) const override;
 
 private:
     void Undo() override;
@@ -114,6 +122,7 @@ class TDeleteStep final : public TTableStep
 public:
     TDeleteStep(TCatalogueModel& model, catalogue::Table& table);
     std::size_t PayloadBytes() const override;
+    std::optional<catalogue::recovery::JournalStep> Journal(bool undone) const override;
 
 private:
     void Undo() override;
@@ -131,12 +140,14 @@ class TSortStep final : public TTableStep
 public:
     TSortStep(TCatalogueModel& model, catalogue::Table& table, int column, std::vector<int> order);
     std::size_t PayloadBytes() const override;
+    std::optional<catalogue::recovery::JournalStep> Journal(bool undone) const override;
 
 private:
     void Undo() override;
     void Redo() override;
     void FreePayload() override;
 
+    int column_;
     std::vector<int> order_;
 };
 
@@ -151,6 +162,7 @@ public:
 
     bool HoldsTable() const override { return !Released(); }
     std::size_t PayloadBytes() const override;
+    std::optional<catalogue::recovery::JournalStep> Journal(bool undone) const override;
 
 private:
     void Undo() override;

@@ -44,15 +44,30 @@ void TForm1::ReadFromFile()
     }
 }
 
-void TForm1::Save()
+bool TForm1::MayReplace(const QString& name)
 {
+    if (!document_.FileChangedElsewhere(name)) {
+        return true;
+    }
+    return platform::AskYesNo(
+               this, QStringLiteral("Файл %1 был изменён другой программой. Заменить его вашим "
+                                    "списком?")
+                         .arg(name)) == platform::Answer::Yes;
+}
+
+bool TForm1::Save()
+{
+    if (!MayReplace(DataFileName())) {
+        return false;
+    }
     document_.Save(this);
+    return true;
 }
 
 bool TForm1::SaveAs()
 {
     const std::optional<QString> name = platform::Execute(*SaveDialog1);
-    if (!name) {
+    if (!name || !MayReplace(*name)) {
         return false;
     }
     document_.SaveAs(this, *name);
@@ -73,8 +88,7 @@ bool TForm1::SettleUnsavedChanges()
         if (DataFileName().isEmpty()) {
             return SaveAs();
         }
-        Save();
-        return true;
+        return Save();
     case platform::Answer::No:
         return true;
     case platform::Answer::Cancel:

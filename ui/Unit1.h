@@ -79,9 +79,11 @@ public:
     // throws what the catalogue throws.
     // Open: asks for the name; a cancelled dialog changes nothing.
     void ReadFromFile();
-    // Saves to DataFileName; the table then counts as unchanged.
-    void Save();
-    // Save as: asks for the name; false when the dialog was cancelled, nothing then changed.
+    // Saves to DataFileName; the table then counts as unchanged. False, nothing written, when
+    // the file was changed by another program and the user would not replace it.
+    bool Save();
+    // Save as: asks for the name; false when the dialog was cancelled or the user would not
+    // replace the current file changed by another program, nothing then changed.
     bool SaveAs();
     void Sort(int column);
     // Shows in the table the records of the current data file that meet the criteria
@@ -111,6 +113,9 @@ private:
     void BuildButtons(QWidget* client);
     void BuildMenus();
     void SetTitle();
+    // Whether a save may replace the file `name`: true unless another program changed the
+    // current file since it was read or saved here and the user answers "Нет".
+    bool MayReplace(const QString& name);
     // Add asks for the five texts of the new row.
     catalogue::RowTexts AskNewRow();
     // The grid's current cell follows the table's, and the other way round.

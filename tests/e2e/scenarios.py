@@ -92,7 +92,8 @@ def files_by_keyboard(session):
     saves = [["ctrl+s"], menu_keys("Главное", "Сохранить"), ["Tab", "Tab", "Return"]]
     for number, (entry, column, keys) in enumerate(sorts):
         with session.step("sort by %s, then save" % entry):
-            open(session.path("shop.dat"), "wb").close()
+            # Gone, so that the save writes it anew without asking whether to replace it.
+            os.remove(session.path("shop.dat"))
             desktop.key(*keys)
             save = saves[number % len(saves)]
             desktop.key(*save)
@@ -424,6 +425,9 @@ def long_load(session):
     with session.step("a held load let go: its file is open"):
         session.choose_file("Открыть", HELD_FILE)
         progress = session.wait_window(held_title)
+        # A load that ends reads the file's first bytes twice: for its records, then for its
+        # identity (what a later save compares against).
+        session.release_held_read()
         session.release_held_read()
         session.expect_alone(session.file_title(HELD_FILE))
 

@@ -2,9 +2,12 @@
 windows on screen, where the keyboard is, the title and the data files' bytes."""
 
 import contextlib
+import fcntl
 import os
 import re
+import struct
 import subprocess
+import termios
 
 from desktop import Desktop, StepFailed, wait_until
 
@@ -27,6 +30,12 @@ def sanitizer_runtimes(program):
     library: the address sanitizer refuses to start otherwise."""
     out = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
     return re.findall(r"=>\s*(\S*/lib[a-z]san\.so[.0-9]*)", out)
+
+
+
+def unread_bytes(fd):
+    """How many bytes written to the pipe `fd` no reader has taken yet."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
 class Session:
@@ -103,6 +112,10 @@ class Session:
         [fifo] = wait_until("a read of %s to be held" % HELD_FILE, open_fifo)
         try:
             os.write(fifo, b"x")
+            # Kept open until a held read has taken the byte: the read that opened the FIFO
+            # may be closing it after the byte before this one, and with no end open the
+            # byte would go with the pipe; while this end is open the next held read takes it.
+            wait_until("the held read to take its byte", lambda: unread_bytes(fifo) == 0)
         finally:
             os.close(fifo)
 

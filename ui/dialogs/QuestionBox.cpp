@@ -10,24 +10,28 @@ namespace platform {
 
 namespace {
 
-Answer AskInBox(QWidget* window, const QString& caption, const QString& text)
+Answer AskInBox(QWidget* window, const QString& caption, const QString& text, bool withCancel)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, window);
     box.setObjectName(QStringLiteral("QuestionBox"));
     // Buttons of our own, so that they read the same whatever language the dialogs speak.
     QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
     yes->setObjectName(QStringLiteral("Yes"));
     no->setObjectName(QStringLiteral("No"));
-    cancel->setObjectName(QStringLiteral("Cancel"));
     box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
+    if (withCancel) {
+        QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("Cancel"));
+        box.setEscapeButton(cancel);
+    } else {
+        box.setEscapeButton(no);
+    }
     box.exec();
     if (box.clickedButton() == yes) {
         return Answer::Yes;
     }
-    if (box.clickedButton() == no) {
+    if (box.clickedButton() == no || !withCancel) {
         return Answer::No;
     }
     return Answer::Cancel;
@@ -38,8 +42,17 @@ Answer AskInBox(QWidget* window, const QString& caption, const QString& text)
 Answer AskYesNoCancel(QWidget* window, const QString& text)
 {
     const QString caption = ApplicationTitle();
-    const auto show = [window, &caption, &text] { return AskInBox(window, caption, text); };
+    const auto show = [window, &caption, &text] { return AskInBox(window, caption, text, true); };
     return AnswerOrShow(InstalledDialogAnswerers().questionBox, window, show, caption, text);
+}
+
+Answer AskYesNo(QWidget* window, const QString& text)
+{
+    const QString caption = ApplicationTitle();
+    const auto show = [window, &caption, &text] { return AskInBox(window, caption, text, false); };
+    const Answer answer =
+        AnswerOrShow(InstalledDialogAnswerers().questionBox, window, show, caption, text);
+    return answer == Answer::Yes ? Answer::Yes : Answer::No;
 }
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 
-// The question a command asks before it goes on: "Да", "Нет" or "Отмена".
+// The question a command asks before it goes on: "Да", "Нет" or "Отмена" (or "Да" or "Нет").
 
 #include "ui/dialogs/Answer.h"
 
@@ -15,5 +15,8 @@ namespace platform {
 // button answer "Отмена". Returns the answer when the user has given it, with the keyboard
 // back in `window`. A test answers it through DialogSeam.
 Answer AskYesNoCancel(QWidget* window, const QString& text);
+// The same box with "Да" (the default) and "Нет" alone; Escape and the close button answer
+// "Нет". An answerer's Cancel counts as "Нет" too.
+Answer AskYesNo(QWidget* window, const QString& text);
 
 } // namespace platform

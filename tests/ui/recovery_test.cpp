@@ -1,0 +1,256 @@
+// The document's recovery copy as the windows keep it and the start-up offers it, and the
+// question before a save replaces a file that another program changed.
+
+#include "test_support.h"
+
+#include "catalogue/recovery/recovered_copy.h"
+#include "catalogue/recovery/recovery_copy.h"
+#include "ui/RecoveryKeeper.h"
+#include "ui/RecoveryOffer.h"
+#include "ui/platform/CodePage1251.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using catalogue::RowTexts;
+using catalogue::recovery::CopyOrigin;
+using catalogue::recovery::JournalStep;
+using catalogue::recovery::RecoveryCopy;
+using namespace Qt::StringLiterals;
+using platform::Answer;
+using testing_ui::Program;
+
+namespace {
+
+std::string W(const char16_t* text)
+{
+    return platform::ToCp1251(QStringView(text));
+}
+
+std::vector<RowTexts> Stock()
+{
+    return {{W(u"сотовый"), "Nokia 3310", "Nokia", "1500", "3"},
+            {W(u"дисковый"), W(u"ТА-68"), W(u"Красная заря"), "350", "2"},
+            {W(u"кнопочный"), W(u"Русь-2"), W(u"Телта"), "700", "12"}};
+}
+
+void ExpectSameTable(const catalogue::Table& expected, const catalogue::Table& actual)
+{
+    QCOMPARE(actual.RowCount(), expected.RowCount());
+    for (int row = 1; row < expected.RowCount(); ++row) {
+        QVERIFY2(actual.RowAt(row) == expected.RowAt(row), qPrintable(u"row %1"_s.arg(row)));
+    }
+    QCOMPARE(actual.Col(), expected.Col());
+    QCOMPARE(actual.Row(), expected.Row());
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a program that ended without saving leaves: a copy of `table` with `steps` after it,
+// its lock free once the copy object goes.
+std::filesystem::path LeaveCopy(const std::filesystem::path& folder, const CopyOrigin& origin,
+                                const catalogue::Table& table, std::vector<JournalStep> steps)
+{
+    RecoveryCopy copy(folder);
+    copy.WriteBaseFromTable(copy.BeginBase(), table, origin);
+    for (JournalStep& step : steps) {
+        copy.Record(std::move(step));
+        copy.Flush();
+    }
+    return copy.File();
+}
+
+CopyOrigin Named(const std::string& name)
+{
+    CopyOrigin origin;
+    origin.hasName = true;
+    origin.name = name;
+    return origin;
+}
+
+catalogue::Table StockTable()
+{
+    catalogue::Table table;
+    table.SetRowCount(1);
+    for (const RowTexts& row : Stock()) {
+        table.Append(row);
+    }
+    table.PrintHeader();
+    return table;
+}
+
+} // namespace
+
+class RecoveryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        program_ = std::make_unique<Program>();
+        folder_ = std::filesystem::path(program_->PathOf(u"data"_s).toStdString()) / "recovery";
+    }
+    void cleanup() { program_.reset(); }
+
+    void EveryStepReachesTheCopy()
+    {
+        TCatalogueDocument& document = program_->Form1().Document();
+        document.KeepRecoveryCopy(folder_);
+        testing_ui::OpenStock(*program_, Stock());
+        document.Add({"a", "b", "c", "1", "2"});
+        document.Table().SetCurrent(1, 2);
+        document.ChangeCurrentCell(W(u"Новое"));
+        document.Sort(&program_->Form1(), catalogue::PriceColumn);
+        document.DeleteCurrentRow();
+        document.Undo();
+        document.Undo();
+        document.Redo();
+        TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+        keeper.BringUpToDate();
+        const std::filesystem::path copy = keeper.CopyFile();
+        QVERIFY(!copy.empty());
+        QCOMPARE(std::filesystem::status(folder_).permissions() & std::filesystem::perms::all,
+                 std::filesystem::perms::owner_all);
+        QCOMPARE(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
+                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        ExpectSameTable(document.Table(), catalogue::recovery::ReadRecoveryCopy(copy).table);
+
+        program_->Form1().Button3Click();
+        keeper.BringUpToDate();
+        QVERIFY(!std::filesystem::exists(copy));
+    }
+
+    void YesShowsTheTableNoDeletesCancelKeeps_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("Да") << Answer::Yes;
+        QTest::newRow("Нет") << Answer::No;
+        QTest::newRow("Отмена") << Answer::Cancel;
+    }
+    void YesShowsTheTableNoDeletesCancelKeeps()
+    {
+        QFETCH(Answer, answer);
+        const catalogue::Table base = StockTable();
+        const std::filesystem::path copy =
+            LeaveCopy(folder_, Named("/shop/stock.dat"), base,
+                      {JournalStep::Append({"x", "y", "z", "5", "6"})});
+        catalogue::Table expected = base;
+        expected.Append({"x", "y", "z", "5", "6"});
+        program_->AnswerQuestions({answer});
+        TCatalogueDocument& document = program_->Form1().Document();
+        OfferRecoveries(&program_->Form1(), document, folder_);
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{1});
+        QVERIFY(program_->QuestionsAsked()[0].text.startsWith(
+            u"Найдены несохранённые изменения файла /shop/stock.dat от "_s));
+        QVERIFY(program_->QuestionsAsked()[0].text.endsWith(u". Восстановить?"_s));
+        QCOMPARE(std::filesystem::exists(copy), answer == Answer::Cancel);
+        if (answer == Answer::Yes) {
+            ExpectSameTable(expected, document.Table());
+            QVERIFY(document.Modified());
+            QCOMPARE(document.FileName(), u"/shop/stock.dat"_s);
+        } else {
+            QVERIFY(!document.Modified());
+        }
+    }
+
+    void TwoCopiesNewestFirst()
+    {
+        LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
+        LeaveCopy(folder_, CopyOrigin(), StockTable(), {JournalStep::Delete(1)});
+        program_->AnswerQuestions({Answer::Cancel, Answer::Cancel});
+        OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
+        QVERIFY(program_->QuestionsAsked()[0].text.startsWith(
+            u"Найден несохранённый список без имени от "_s));
+        QVERIFY(program_->QuestionsAsked()[1].text.contains(u"older.dat"_s));
+    }
+
+    void DamagedJournalGivesWhatStandsBefore()
+    {
+        const catalogue::Table base = StockTable();
+        const std::filesystem::path copy =
+            LeaveCopy(folder_, Named("stock.dat"), base,
+                      {JournalStep::Delete(1), JournalStep::SetCell(0, 1, "last")});
+        // The last step's bytes torn.
+        std::filesystem::resize_file(copy, std::filesystem::file_size(copy) - 2);
+        catalogue::Table expected = base;
+        expected.SetCurrent(0, 1);
+        expected.DeleteRow();
+        program_->AnswerQuestions({Answer::Yes});
+        TCatalogueDocument& document = program_->Form1().Document();
+        OfferRecoveries(&program_->Form1(), document, folder_);
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{1});
+        QVERIFY(program_->QuestionsAsked()[0].text.contains(u"повреждены"_s));
+        QCOMPARE(document.Table().RowCount(), expected.RowCount());
+        for (int row = 1; row < expected.RowCount(); ++row) {
+            QVERIFY(document.Table().RowAt(row) == expected.RowAt(row));
+        }
+    }
+
+    void UnusableCopyIsRemovedWithAMessage()
+    {
+        std::filesystem::create_directories(folder_);
+        const std::filesystem::path junk = folder_ / "1-2-3-0.recovery";
+        QFile file(QString::fromStdString(junk.string()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(20000, 'z'));
+        file.close();
+        OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
+        QVERIFY(program_->QuestionsAsked().empty());
+        QCOMPARE(program_->ErrorBoxes().size(), std::size_t{1});
+        QVERIFY(program_->ErrorBoxes()[0].text.contains(u"не могут быть восстановлены"_s));
+        QVERIFY(!std::filesystem::exists(junk));
+    }
+
+    void SecondWriterBringsTheQuestion()
+    {
+        const QString path = testing_ui::OpenStock(*program_, Stock());
+        TCatalogueDocument& document = program_->Form1().Document();
+        document.Add({"a", "b", "c", "1", "2"});
+        // Another program saves its list under the name: a new file renamed over it.
+        const QString other = program_->PathOf(u"other.dat"_s);
+        testing_ui::WriteDataFile(other, {Stock()[0]});
+        QVERIFY(::rename(QFile::encodeName(other).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+        const QByteArray theirs = Bytes(path);
+
+        program_->AnswerQuestions({Answer::No});
+        program_->Form1().Button3Click();
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{1});
+        QCOMPARE(program_->QuestionsAsked()[0].text,
+                 u"Файл %1 был изменён другой программой. Заменить его вашим списком?"_s.arg(path));
+        QCOMPARE(Bytes(path), theirs);
+        QVERIFY(document.Modified());
+
+        // Asked again until answered "Да".
+        program_->AnswerQuestions({Answer::Yes});
+        program_->Form1().Button3Click();
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
+        QVERIFY(!document.Modified());
+        QVERIFY(Bytes(path) != theirs);
+
+        // Unchanged since our own save: no question.
+        document.Add({"d", "e", "f", "3", "4"});
+        program_->Form1().Button3Click();
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
+    }
+
+private:
+    std::unique_ptr<Program> program_;
+    std::filesystem::path folder_;
+};
+
+QTEST_MAIN(RecoveryTest)
+#include "recovery_test.moc"
