@@ -299,12 +299,14 @@ std::error_code RewriteInPlace(FileDescriptor& locked, std::string_view content,
         redo->Begin();
     }
     std::error_code err = detail::OverwriteGrown(locked.Get(), content, former);
+    // The rewrite is flushed: its redo copy goes while the lock is still held, so that the save
+    // has ended, copy and all, before another save of the file can begin.
+    if (!err && redo) {
+        redo->Finish();
+    }
     if (!err) {
         const int closeErr = locked.Close();
         err = closeErr == 0 ? std::error_code() : SystemError(closeErr);
-    }
-    if (!err && redo) {
-        redo->Finish();
     }
     return err;
 }
