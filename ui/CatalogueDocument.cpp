@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <system_error>
 #include <optional>
 #include <utility>
 
@@ -86,6 +87,11 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
     {
         TCatalogueModel::Reset change(model_);
         catalogue::ApplyRead(read, table_);
+        // A file without a record is an empty list: the header row alone, not the rows of
+        // the file before.
+        if (!touched && !read.error) {
+            table_.SetRowCount(1);
+        }
     }
     // What a load that failed part-way shows is not the file, and counts as a change.
     history_.Restart(read.error.has_value() && touched);
@@ -113,7 +119,9 @@ void TCatalogueDocument::SaveAs(QWidget* window, const QString& name)
     const QString formerName = std::exchange(fileName_, name);
     try {
         Save(window);
-    } catch (const catalogue::Cancelled&) {
+    } catch (...) {
+        // Only a save that succeeded makes the new name current: the title still names the
+        // former file, and the next save goes there.
         fileName_ = formerName;
         throw;
     }
@@ -147,9 +155,14 @@ void TCatalogueDocument::Sort(QWidget* window, int column)
     }
 }
 
-void TCatalogueDocument::Search(QWidget* window, const catalogue::Criteria& criteria)
+std::optional<int> TCatalogueDocument::Search(QWidget* window, const catalogue::Criteria& criteria)
 {
     const std::filesystem::path file = platform::FilePath(fileName_);
+    // A name with no regular file behind it is not searched at all.
+    std::error_code unknown;
+    if (fileName_.isEmpty() || !std::filesystem::is_regular_file(file, unknown)) {
+        return std::nullopt;
+    }
     const platform::BusyCursor busy;
     catalogue::TableRead found = ReadOnWorker(
         window, StepOnFile(u"Поиск в"_s, fileName_), file, [&](catalogue::Progress& progress) {
@@ -162,9 +175,12 @@ void TCatalogueDocument::Search(QWidget* window, const catalogue::Criteria& crit
         if (error) {
             throw *error;
         }
-    } else if (found.error) {
+        return table_.RowCount() - 1;
+    }
+    if (found.error) {
         throw *found.error;
     }
+    return 0;
 }
 
 void TCatalogueDocument::Add(catalogue::RowTexts texts)

@@ -151,6 +151,7 @@ std::size_t TChangeStep::PayloadBytes() const
 
 void TChangeStep::Undo()
 {
+    model_.CellAboutToChange(before_.col, before_.row);
     table_.SetCells(before_.col, before_.row, former_);
     model_.CellChanged(before_.col, before_.row);
     SelectBefore();
@@ -158,6 +159,7 @@ void TChangeStep::Undo()
 
 void TChangeStep::Redo()
 {
+    model_.CellAboutToChange(before_.col, before_.row);
     table_.SetCells(before_.col, before_.row, changed_);
     model_.CellChanged(before_.col, before_.row);
     SelectAfter();

@@ -5,6 +5,7 @@
 #include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
 #include "ui/LongOperation.h"
+#include "ui/StatusLine.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/dialogs/InputBox.h"
@@ -90,8 +91,9 @@ void TForm1::Sort(int column)
 
 void TForm1::Search(const catalogue::Criteria& criteria)
 {
-    document_.Search(Form2 != nullptr && Form2->isVisible() ? static_cast<QWidget*>(Form2) : this,
-                     criteria);
+    const std::optional<int> found = document_.Search(
+        Form2 != nullptr && Form2->isVisible() ? static_cast<QWidget*>(Form2) : this, criteria);
+    StatusBar1->ShowSearch(found, DataFileName());
 }
 
 catalogue::RowTexts TForm1::AskNewRow()

@@ -5,6 +5,7 @@
 
 #include "ui/CatalogueModel.h"
 #include "ui/CommandGuard.h"
+#include "ui/StatusLine.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/platform/ApplicationSetup.h"
@@ -40,13 +41,14 @@ constexpr int ClientHeight = 406;
 constexpr int RowHeight = 24;
 constexpr int ColumnWidths[catalogue::ColumnCount] = {141, 175, 188, 78, 84};
 
-// Keeps the right button's presses from the grid, on whose viewport it is installed: the
-// button opens the popup menu and nothing else, so the current cell stays where it was. A
-// child of the grid, it lives as long as the grid and needs nothing of the window.
+// Takes the right button's presses on the grid's viewport, where it is installed: a press over
+// a data cell makes that cell current and nothing else (no selection dragged, no double-click),
+// so that the popup menu which follows acts on the cell pointed at; over no cell the current
+// cell stays. A child of the grid, it lives as long as the grid and needs nothing of the window.
 class RightButtonFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit RightButtonFilter(QTableView* grid) : QObject(grid), grid_(grid) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -54,16 +56,26 @@ protected:
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-                return true;
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::RightButton) {
+                break;
             }
-            break;
+            const QModelIndex cell = grid_->indexAt(mouse->position().toPoint());
+            if (event->type() == QEvent::MouseButtonPress && cell.isValid()) {
+                grid_->selectionModel()->setCurrentIndex(cell,
+                                                         QItemSelectionModel::ClearAndSelect);
+            }
+            return true;
+        }
         default:
             break;
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QTableView* grid_;
 };
 
 } // namespace
@@ -90,6 +102,9 @@ void TForm1::BuildControls()
     setCentralWidget(client);
     BuildGrid(client);
     BuildButtons(client);
+    // Below the client area, which stays as designed: the window grows by the line's height.
+    StatusBar1 = new TStatusLine(document_, this);
+    setStatusBar(StatusBar1);
     OpenDialog1 = platform::CreateOpenDialog(this, QStringLiteral("OpenDialog1"));
     SaveDialog1 = platform::CreateSaveDialog(this, QStringLiteral("SaveDialog1"));
     ExportDialog1 = platform::CreateCsvSaveDialog(this, QStringLiteral("ExportDialog1"));
@@ -149,8 +164,8 @@ void TForm1::ConnectGrid()
     connect(model, &QAbstractItemModel::modelReset, this, &TForm1::ShowCurrentCell);
     connect(model, &QAbstractItemModel::rowsInserted, this, &TForm1::ShowCurrentCell);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::ShowCurrentCell);
-    // The right button opens the popup menu and nothing else: the presses never reach the
-    // view, so the current cell stays where it was.
+    // The right button makes the cell under it current and opens the popup menu; the Menu
+    // key opens it on the current cell.
     StringGrid1->viewport()->installEventFilter(new RightButtonFilter(StringGrid1));
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, &TForm1::OpenPopupMenu);

@@ -99,7 +99,8 @@ private slots:
     void saveAsSetsTheNameAndSaves();
 
     void doubleClickChangesTheClickedCell();
-    void rightClickKeepsTheCurrentCellForThePopupMenu();
+    void rightClickPicksItsCellForThePopupMenu();
+    void rightClickThenDeleteRemovesTheRowClicked();
     void deleteRowRemovesTheCurrentRow();
     void currentCellIsTheTablesCurrentCell();
 
@@ -545,11 +546,11 @@ void MainWindowTest::saveAsSetsTheNameAndSaves()
     program.Answer({{}, {}, {}, {}, {}});
     Click(program.Form1(), "Button1");
     const QString path = program.PathOf(u"как.dat"_s);
-    // The save fails on the empty first row, after the name has changed.
+    // The save fails on the empty first row: the current file and the title stay.
     program.ChooseFiles({path});
     Choose(program.Form1(), "N13");
     QCOMPARE(program.ErrorBoxes().size(), 1u);
-    QCOMPARE(program.Form1().DataFileName(), path);
+    QVERIFY(program.Form1().DataFileName().isEmpty());
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин"_s);
 
     Grid(program.Form1())->setCurrentIndex(Grid(program.Form1())->model()->index(0, 0));
@@ -583,7 +584,7 @@ void MainWindowTest::doubleClickChangesTheClickedCell()
     QVERIFY(program.ErrorBoxes().empty());
 }
 
-void MainWindowTest::rightClickKeepsTheCurrentCellForThePopupMenu()
+void MainWindowTest::rightClickPicksItsCellForThePopupMenu()
 {
     Program program;
     OpenStock(program, ThreePhones());
@@ -592,19 +593,45 @@ void MainWindowTest::rightClickKeepsTheCurrentCellForThePopupMenu()
 
     auto* popup = Control<QMenu>(form, "PopupMenu1");
     // Through the window, as the window system delivers it, so the context menu event comes.
-    const QPoint at = Grid(form)->viewport()->mapTo(&form, CellRect(form, 3, 3).center());
-    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, at);
-    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), WindowDeadlineMs);
-    popup->hide();
-    QCOMPARE(form.CatalogueTable().Col(), 1);
-    QCOMPARE(form.CatalogueTable().Row(), 1);
-    QCOMPARE(Grid(form)->currentIndex(), form.CatalogueModel().IndexOfCell(1, 1));
+    const auto rightClick = [&](const QPoint& at) {
+        QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, at);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), WindowDeadlineMs);
+        popup->hide();
+    };
+    rightClick(Grid(form)->viewport()->mapTo(&form, CellRect(form, 3, 3).center()));
+    QCOMPARE(form.CatalogueTable().Col(), 3);
+    QCOMPARE(form.CatalogueTable().Row(), 3);
+    QCOMPARE(Grid(form)->currentIndex(), form.CatalogueModel().IndexOfCell(3, 3));
 
-    program.Answer({u"3310i"_s});
+    // Over the header row and below the last row the current cell stays.
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
+                      Grid(form)->horizontalHeader()->mapTo(&form, QPoint(20, 10)));
+    rightClick(
+        Grid(form)->viewport()->mapTo(&form, QPoint(20, Grid(form)->viewport()->height() - 5)));
+    QCOMPARE(form.CatalogueTable().Col(), 3);
+    QCOMPARE(form.CatalogueTable().Row(), 3);
+
+    program.Answer({u"95"_s});
     Choose(form, "N11");
-    QCOMPARE(program.AskedPrompts().back().defaultText, u"Nokia 3310"_s);
-    QCOMPARE(RowsShown(form)[0], u"сотовый|3310i|Nokia|1500|3"_s);
+    QCOMPARE(program.AskedPrompts().back().defaultText, u"90"_s);
+    QCOMPARE(RowsShown(form)[2], u"радиотелефон|Panasonic KX|Panasonic|95|1"_s);
     QVERIFY(program.ErrorBoxes().empty());
+}
+
+void MainWindowTest::rightClickThenDeleteRemovesTheRowClicked()
+{
+    Program program;
+    OpenStock(program, ThreePhones());
+    TForm1& form = program.Form1();
+    QTest::mouseClick(Grid(form)->viewport(), Qt::LeftButton, {}, CellRect(form, 0, 2).center());
+    auto* popup = Control<QMenu>(form, "PopupMenu1");
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
+                      Grid(form)->viewport()->mapTo(&form, CellRect(form, 1, 3).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), WindowDeadlineMs);
+    popup->actions().at(1)->trigger();
+    popup->hide();
+    QCOMPARE(RowsShown(form), (QStringList{u"сотовый|Nokia 3310|Nokia|1500|3"_s,
+                                           u"кнопочный|Русь-2|Телта|700|12"_s}));
 }
 
 void MainWindowTest::deleteRowRemovesTheCurrentRow()
