@@ -51,8 +51,8 @@ std::string StockSumText(StockSum sum)
 {
     // The magnitude as unsigned, so that the lowest value has one too.
     __extension__ using Magnitude = unsigned __int128;
-    Magnitude magnitude = sum < 0 ? Magnitude{0} - static_cast<Magnitude>(sum)
-                                  : static_cast<Magnitude>(sum);
+    Magnitude magnitude =
+        sum < 0 ? Magnitude{0} - static_cast<Magnitude>(sum) : static_cast<Magnitude>(sum);
     std::string digits;
     do {
         digits.push_back(static_cast<char>('0' + static_cast<int>(magnitude % 10)));

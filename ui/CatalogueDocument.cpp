@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
-#include <system_error>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace {

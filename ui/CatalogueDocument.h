@@ -51,9 +51,10 @@ public:
     // sort that a bad number stopped part-way and a search that failed part-way with rows
     // found; what replaces the list (a read, Create) starts a new history.
 
-    // Open: reads `name` into the table; a file without a record shows the header row alone. A failure before anything was read (OpenError) or
-    // a stop leaves the table and the current file as they were; after a failure part-way the
-    // table holds what was read, belongs to `name`, and counts as changed.
+    // Open: reads `name` into the table; a file without a record shows the header row alone. A
+    // failure before anything was read (OpenError) or a stop leaves the table and the current file
+    // as they were; after a failure part-way the table holds what was read, belongs to `name`, and
+    // counts as changed.
     void Read(QWidget* window, const QString& name);
     // Saves to the current file; the table then counts as unchanged.
     void Save(QWidget* window);

@@ -35,6 +35,8 @@ TStatusLine::TStatusLine(TCatalogueDocument& document, QWidget* parent)
 
     stock_ = new TStockValue(document.Table(), document.Model(), this);
     connect(stock_, &TStockValue::changed, this, &TStatusLine::ShowTable);
+    // The value drops before a row goes; the count once it has gone.
+    connect(&document.Model(), &QAbstractItemModel::rowsRemoved, this, &TStatusLine::ShowTable);
     connect(&document, &TCatalogueDocument::modificationChanged, modified_, &QWidget::setVisible);
     // Any change of the table, an undo or a redo too, ends what the message said.
     const auto clear = [this] { message_->clear(); };

@@ -9,6 +9,7 @@
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/platform/ApplicationSetup.h"
+#include "ui/platform/CutTextToolTips.h"
 #include "ui/platform/DesignedControls.h"
 #include "ui/platform/FileSystem.h"
 #include "ui/platform/KeyboardFocus.h"
@@ -63,8 +64,7 @@ protected:
             }
             const QModelIndex cell = grid_->indexAt(mouse->position().toPoint());
             if (event->type() == QEvent::MouseButtonPress && cell.isValid()) {
-                grid_->selectionModel()->setCurrentIndex(cell,
-                                                         QItemSelectionModel::ClearAndSelect);
+                grid_->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
             }
             return true;
         }
@@ -125,6 +125,7 @@ void TForm1::BuildGrid(QWidget* client)
     StringGrid1->setTabKeyNavigation(false);
     StringGrid1->setWordWrap(false);
     StringGrid1->setCornerButtonEnabled(false);
+    StringGrid1->setItemDelegate(new platform::CutTextToolTips(StringGrid1));
     SizeGridCells();
     ConnectGrid();
 }

@@ -39,12 +39,15 @@ const StockCase StockCases[] = {
       Priced("2147483647", "2147483647")},
      "13835058042397261827",
      0},
-    {"the lowest product", {Priced("-2147483648", "2147483647"), Priced("-2147483648", "1")},
-     "-4611686018427387904", 0},
+    {"the lowest product",
+     {Priced("-2147483648", "2147483647"), Priced("-2147483648", "1")},
+     "-4611686018427387904",
+     0},
     {"bad numbers left out",
      {Priced("1.5", "2"), Priced("3", ""), Priced("3 ", "1"), Priced("2147483648", "1"),
       Priced("10", "10")},
-     "100", 4},
+     "100",
+     4},
     {"an empty row left out", {RowTexts{}}, "0", 1},
 };
 
