@@ -224,10 +224,9 @@ def records_by_mouse_and_keys(session):
 
 
 def delete_by_popup(session, row):
-    """Deletes data row `row` (from 1) through the popup menu's "Удалить строчку"."""
-    # The row made current in another column than the right click, so that the pointer
-    # moves between the clicks (xdotool's mousemove --sync waits long for no move).
-    session.click_cell(1, row)
+    """Deletes data row `row` (from 1) through the popup menu's "Удалить строчку", opened by
+    a right click on it while another row is current: the row clicked goes."""
+    session.click_cell(1, 2 if row == 1 else 1)
     session.click_cell(0, row, button=3)
     menu = wait_until("the popup menu", lambda: set(session.windows()) - {session.main})
     session.desktop.key("Down", "Down", "Return")
