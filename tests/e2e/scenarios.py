@@ -102,6 +102,29 @@ def files_by_keyboard(session):
                 # The keyboard back on the grid for the next menu.
                 desktop.key("shift+Tab", "shift+Tab")
 
+    with session.step("Ctrl+Shift+S onto another file that exists: the question, Да "
+                      "replaces it"):
+        desktop.key("ctrl+shift+s")
+        dialog = session.wait_window("Сохранить как")
+        wait_until("the file dialog to have the keyboard",
+                   lambda: desktop.focused_window() == dialog)
+        desktop.type("copy.dat")
+        desktop.key("Return")
+        box = session.wait_window("Сохранить как", other_than=dialog)
+        wait_until("the question to have the keyboard",
+                   lambda: desktop.focused_window() == box)
+        # "Нет" is the question's default; "Да" is the button before it.
+        desktop.key("shift+Tab", "space")
+        session.expect_file("copy.dat", data_file(sorted_rows(SHOP, 4)))
+        session.expect_alone(session.file_title("copy.dat"))
+
+    with session.step("an empty file opens as an empty list: Ctrl+S keeps it empty"):
+        write(session, "empty.dat", [])
+        open_by_ctrl_o(session, "empty.dat")
+        desktop.key("ctrl+s")
+        session.expect_file("empty.dat", b"")
+        session.expect_alone(session.file_title("empty.dat"))
+
     with session.step("Главное, Выход through the menu ends the program"):
         desktop.key(*menu_keys("Главное", "Выход", upwards=True))
         session.expect_ended()
