@@ -35,7 +35,7 @@ catalogue::TableRead ReadOnWorker(QWidget* window, const QString& step,
         // Nothing is read yet: the table and the current file stay as they were.
         throw catalogue::OpenError(std::string(catalogue::OutOfMemoryMessage));
     }
-    return LongOperation::Run(window, step, std::forward<Read>(read));
+    return LongOperation::Run(window, step, LongOperation::OnExit::Stop, std::forward<Read>(read));
 }
 
 // The Add command keeps what a record can hold of each text.
@@ -107,7 +107,7 @@ void TCatalogueDocument::Save(QWidget* window)
         const std::filesystem::path file = platform::FilePath(fileName_);
         const platform::BusyCursor busy;
         LongOperation::Run(
-            window, StepOnFile(u"Сохранение"_s, fileName_),
+            window, StepOnFile(u"Сохранение"_s, fileName_), LongOperation::OnExit::Finish,
             [&](catalogue::Progress& progress) { catalogue::Save(file, table_, &progress); });
     }
     history_.MarkSaved();
@@ -142,8 +142,8 @@ void TCatalogueDocument::Sort(QWidget* window, int column)
 {
     const platform::BusyCursor busy;
     // The grid reads the rows while the order is worked out; they move here, at once.
-    catalogue::SortPlan plan =
-        LongOperation::Run(window, u"Сортировка…"_s, [&](catalogue::Progress& progress) {
+    catalogue::SortPlan plan = LongOperation::Run(
+        window, u"Сортировка…"_s, LongOperation::OnExit::Stop, [&](catalogue::Progress& progress) {
             return catalogue::PlanSort(std::as_const(table_), column, &progress);
         });
     // A bad number stops the sort after its first pass, which is a step like any other.

@@ -26,6 +26,9 @@ TStatusLine::TStatusLine(TCatalogueDocument& document, QWidget* parent)
     setObjectName(QStringLiteral("StatusBar1"));
     // The window is not resized by the user: no grip.
     setSizeGripEnabled(false);
+    // The texts stand in from the window's edges as far as the grid does (the bar's own
+    // layout adds 2 pixels at the left), rather than run up to them.
+    setContentsMargins(6, 0, 8, 0);
     message_ = AddLabel("StatusMessage", false);
     modified_ = AddLabel("StatusModified", true);
     records_ = AddLabel("StatusRecords", true);

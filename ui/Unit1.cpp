@@ -277,7 +277,8 @@ void TForm1::N17Click()
             const std::filesystem::path file = platform::FilePath(*name);
             platform::BusyCursor busy;
             platform::LongOperation::Run(
-                this, StepOnFile(u"Экспорт в"_s, *name), [&](catalogue::Progress& progress) {
+                this, StepOnFile(u"Экспорт в"_s, *name), platform::LongOperation::OnExit::Finish,
+                [&](catalogue::Progress& progress) {
                     platform::ExportCsv(file, document_.Table(), &progress);
                 });
         }

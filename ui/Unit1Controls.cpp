@@ -5,6 +5,7 @@
 
 #include "ui/CatalogueModel.h"
 #include "ui/CommandGuard.h"
+#include "ui/LongOperation.h"
 #include "ui/StatusLine.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
@@ -248,8 +249,9 @@ void TForm1::BuildMenus()
     WithKeys(AddEntry(this, N1, "N18", QStringLiteral("Печать..."), &TForm1::N18Click),
              QKeySequence::Print);
     N1->addSeparator();
-    WithKeys(AddEntry(this, N1, "N6", QStringLiteral("Выход"), &TForm1::N6Click),
-             QKeySequence::Quit);
+    platform::LongOperation::SetExitCommand(
+        this, WithKeys(AddEntry(this, N1, "N6", QStringLiteral("Выход"), &TForm1::N6Click),
+                       QKeySequence::Quit));
 
     QMenu* N19 = AddMenu(this, MainMenu1, "N19", QStringLiteral("Правка"));
     N20 = WithKeys(AddEntry(this, N19, "N20", QStringLiteral("Отменить"), &TForm1::N20Click),
@@ -322,7 +324,11 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     // Closing the main window ends the program, once the changes not saved are settled.
     bool mayClose = false;
-    RunCommand(this, [this, &mayClose] { mayClose = SettleUnsavedChanges(); });
+    RunCommand(this, [this, &mayClose] {
+        mayClose = SettleUnsavedChanges();
+        // An exit asked during the question's save is this one.
+        platform::LongOperation::TakeExitAsked();
+    });
     if (!mayClose) {
         event->ignore();
         return;

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "ui/CatalogueModel.h"
+#include "ui/LongOperation.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/QuestionBox.h"
 #include "ui/platform/CodePage1251.h"
@@ -28,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -73,6 +75,8 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    void exitDuringAStepWaitsForIt_data();
+    void exitDuringAStepWaitsForIt();
     void startsWithTheTitleHeaderAndOneEmptyRow();
     void isLaidOutAsDesigned();
     void hasEveryMenuEntry_data();
@@ -738,6 +742,73 @@ void MainWindowTest::sortThatFailsShowsThePartlySortedTable()
         prices << row.split(u'|')[3];
     }
     QCOMPARE(prices, (QStringList{u"20"_s, u"10"_s, u"30"_s, u"пять"_s}));
+}
+
+void MainWindowTest::exitDuringAStepWaitsForIt_data()
+{
+    // The command whose step the exit comes during; whether by Ctrl+Q in the progress window
+    // rather than the window's close; whether the step finishes (a save) or stops (an open).
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("byKeys");
+    QTest::addColumn<bool>("finishes");
+    QTest::newRow("Сохранить, the close") << u"N5"_s << false << true;
+    QTest::newRow("Сохранить, Ctrl+Q") << u"N5"_s << true << true;
+    QTest::newRow("Открыть, the close") << u"N4"_s << false << false;
+    QTest::newRow("Открыть, Ctrl+Q") << u"N4"_s << true << false;
+}
+
+// The close or Ctrl+Q during a step is not lost: a save finishes and the program then ends,
+// its changes saved; an open stops, as by "Отмена", and the program asks about the change
+// that remains ("Нет") and ends.
+void MainWindowTest::exitDuringAStepWaitsForIt()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, byKeys);
+    QFETCH(bool, finishes);
+    using platform::LongOperation;
+    Program program;
+    TForm1& form = program.Form1();
+    const QString path = OpenStock(program, ThreePhones());
+    form.CatalogueTable().SetCurrent(0, 1);
+    Choose(form, "N12");
+    program.ChooseFiles({path});
+    program.AnswerQuestions({platform::Answer::No, platform::Answer::No});
+
+    // The step's worker waits for the test, which asks for the exit meanwhile.
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool held = false;
+    LongOperation::WorkerStarts = [&] {
+        if (!std::exchange(held, true)) {
+            started.set_value();
+            released.wait();
+        }
+    };
+    LongOperation::ProgressWindowDelay = std::chrono::milliseconds(0);
+    QTimer::singleShot(0, &form, [&] {
+        QTimer::singleShot(0, &form, [&] {
+            started.get_future().wait();
+            if (byKeys) {
+                QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Q, Qt::ControlModifier);
+            } else {
+                form.close();
+            }
+            release.set_value();
+        });
+        Choose(form, command.toLatin1().constData());
+    });
+    QTimer::singleShot(WindowDeadlineMs, qApp, [] { QCoreApplication::exit(1); });
+    const int ended = QApplication::exec();
+    LongOperation::WorkerStarts = {};
+    LongOperation::ProgressWindowDelay = std::chrono::milliseconds(500);
+    QCOMPARE(ended, 0);
+    QVERIFY(!form.isVisible());
+    QVERIFY(program.ErrorBoxes().empty());
+    // Three phones less the one deleted, saved; or the file as it was, after the Open's own
+    // question and the exit's.
+    QCOMPARE(QFileInfo(path).size(), finishes ? 2 * 104 : 3 * 104);
+    QCOMPARE(program.QuestionsAsked().size(), finishes ? 0U : 2U);
 }
 
 void MainWindowTest::exitEndsTheProgramWithoutAQuestion()
