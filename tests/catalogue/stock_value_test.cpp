@@ -71,9 +71,11 @@ TEST(StockValue, HeaderRowAloneIsWorthNothing)
 TEST(StockValue, RowValuesAddUpToTheTable)
 {
     // Enough rows that the sum is cut into parts over the cores.
+    constexpr int Rows = 200'000;
     std::vector<RowTexts> rows;
+    rows.reserve(Rows);
     StockValue expected;
-    for (int i = 0; i < 200'000; ++i) {
+    for (int i = 0; i < Rows; ++i) {
         rows.push_back(i % 7 == 0 ? Priced("x", "1")
                                   : Priced(std::to_string(i - 100'000), std::to_string(i % 13)));
     }
