@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -42,7 +43,7 @@ catalogue::TableRead ReadOnWorker(QWidget* window, const QString& step,
         // Nothing is read yet: the table and the current file stay as they were.
         throw catalogue::OpenError(std::string(catalogue::OutOfMemoryMessage));
     }
-    return LongOperation::Run(window, step, std::forward<Read>(read));
+    return LongOperation::Run(window, step, LongOperation::OnExit::Stop, std::forward<Read>(read));
 }
 
 // The Add command keeps what a record can hold of each text.
@@ -121,6 +122,11 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
     {
         TCatalogueModel::Reset change(model_);
         catalogue::ApplyRead(read, table_);
+        // A file without a record is an empty list: the header row alone, not the rows of
+        // the file before.
+        if (!touched && !read.error) {
+            table_.SetRowCount(1);
+        }
     }
     // What a load that failed part-way shows is not the file, and counts as a change.
     const bool partial = read.error.has_value() && touched;
@@ -149,6 +155,7 @@ void TCatalogueDocument::Save(QWidget* window)
         const std::filesystem::path file = platform::FilePath(fileName_);
         const platform::BusyCursor busy;
         LongOperation::Run(window, StepOnFile(u"Сохранение"_s, fileName_),
+                           LongOperation::OnExit::Finish,
                            [&file, &shown = std::as_const(table_)](catalogue::Progress& progress) {
                                catalogue::Save(file, shown, &progress);
                            });
@@ -163,7 +170,9 @@ void TCatalogueDocument::SaveAs(QWidget* window, const QString& name)
     const QString formerName = std::exchange(fileName_, name);
     try {
         Save(window);
-    } catch (const catalogue::Cancelled&) {
+    } catch (...) {
+        // Only a save that succeeded makes the new name current: the title still names the
+        // former file, and the next save goes there.
         fileName_ = formerName;
         throw;
     }
@@ -191,9 +200,11 @@ void TCatalogueDocument::Sort(QWidget* window, int column)
     const std::size_t need = catalogue::SortMemoryNeed(table_, column) + catalogue::MemoryHeadroom;
     const std::size_t room = catalogue::MemoryRoom();
     catalogue::SortPlan plan = GivingWayForMemory(need > room ? need - room : 0, [&] {
-        return LongOperation::Run(window, u"Сортировка…"_s, [&](catalogue::Progress& progress) {
-            return catalogue::PlanSort(std::as_const(table_), column, &progress);
-        });
+        return LongOperation::Run(window, u"Сортировка…"_s, LongOperation::OnExit::Stop,
+                                  [&](catalogue::Progress& progress) {
+                                      return catalogue::PlanSort(std::as_const(table_), column,
+                                                                 &progress);
+                                  });
     });
     // A bad number stops the sort after its first pass, which is a step like any other.
     if (MovesRows(plan.order)) {
@@ -204,9 +215,14 @@ void TCatalogueDocument::Sort(QWidget* window, int column)
     }
 }
 
-void TCatalogueDocument::Search(QWidget* window, const catalogue::Criteria& criteria)
+std::optional<int> TCatalogueDocument::Search(QWidget* window, const catalogue::Criteria& criteria)
 {
     const std::filesystem::path file = platform::FilePath(fileName_);
+    // A name with no regular file behind it is not searched at all.
+    std::error_code unknown;
+    if (fileName_.isEmpty() || !std::filesystem::is_regular_file(file, unknown)) {
+        return std::nullopt;
+    }
     const platform::BusyCursor busy;
     // What the search will find is not known beforehand: every step but the last may give way.
     catalogue::TableRead found = GivingWayForMemory(SIZE_MAX, [&] {
@@ -222,9 +238,12 @@ void TCatalogueDocument::Search(QWidget* window, const catalogue::Criteria& crit
         if (error) {
             throw *error;
         }
-    } else if (found.error) {
+        return table_.RowCount() - 1;
+    }
+    if (found.error) {
         throw *found.error;
     }
+    return 0;
 }
 
 void TCatalogueDocument::Add(catalogue::RowTexts texts)

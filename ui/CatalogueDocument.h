@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -68,20 +69,23 @@ public:
     // sort that a bad number stopped part-way and a search that failed part-way with rows
     // found; what replaces the list (a read, Create) starts a new history.
 
-    // Open: reads `name` into the table. A failure before anything was read (OpenError) or
-    // a stop leaves the table and the current file as they were; after a failure part-way the
-    // table holds what was read, belongs to `name`, and counts as changed.
+    // Open: reads `name` into the table; a file without a record shows the header row alone. A
+    // failure before anything was read (OpenError) or a stop leaves the table and the current file
+    // as they were; after a failure part-way the table holds what was read, belongs to `name`, and
+    // counts as changed.
     void Read(QWidget* window, const QString& name);
     // Saves to the current file; the table then counts as unchanged.
     void Save(QWidget* window);
-    // Saves to `name`, which becomes the current file; a stop leaves the former name.
+    // Saves to `name`, which becomes the current file once saved; a failure or a stop leaves
+    // the former name.
     void SaveAs(QWidget* window, const QString& name);
     // Create: a new list under `name`, which no file has.
     void Create(const QString& name);
     void Sort(QWidget* window, int column);
     // Shows in the table the records of the current file that meet the criteria
-    // (catalogue::Search); no match leaves the table as it was.
-    void Search(QWidget* window, const catalogue::Criteria& criteria);
+    // (catalogue::Search); no match leaves the table as it was. Returns how many rows were
+    // found, nothing when there was no file to search.
+    std::optional<int> Search(QWidget* window, const catalogue::Criteria& criteria);
     // Add: `texts` as the last row, each cut to what a record holds.
     void Add(catalogue::RowTexts texts);
     // Change value: the current cell's text; the same text again is no step.

@@ -98,6 +98,11 @@ TCatalogueModel::RowChange::~RowChange()
     --model_.openBrackets_;
 }
 
+void TCatalogueModel::CellAboutToChange(int col, int row)
+{
+    emit cellAboutToChange(IndexOfCell(col, row));
+}
+
 void TCatalogueModel::CellChanged(int col, int row)
 {
     const QModelIndex cell = IndexOfCell(col, row);

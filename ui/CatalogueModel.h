@@ -65,6 +65,9 @@ public:
         int rowsAfter_;
     };
 
+    // Tells those who follow the table's values (the stock value) that the text of the
+    // table's cell (col, row), row >= 1, is about to change; CellChanged follows.
+    void CellAboutToChange(int col, int row);
     // Tells the views that the text of the table's cell (col, row), row >= 1, has changed.
     void CellChanged(int col, int row);
     // Tells the views that the header row's texts have changed.
@@ -78,6 +81,10 @@ public:
     QModelIndex IndexOfCell(int col, int row) const { return index(row - 1, col); }
     // The table's row of a model index.
     static int TableRow(const QModelIndex& index) { return index.row() + 1; }
+
+signals:
+    // The model's index of the cell that CellAboutToChange names.
+    void cellAboutToChange(const QModelIndex& cell);
 
 private:
     catalogue::Table& table_;

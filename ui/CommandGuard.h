@@ -3,9 +3,10 @@
 // Every command of the windows runs inside RunCommand: it goes on to its end or to its first
 // error, and an error ends it there and is shown in the error box; a step the user stopped
 // (catalogue::Cancelled) ends it without a box. No exception ever reaches Qt's event loop,
-// which cannot carry one.
+// which cannot carry one. An exit the user asked for during one of its steps runs after it.
 
 #include "catalogue/progress.h"
+#include "ui/LongOperation.h"
 
 #include <exception>
 #include <string_view>
@@ -36,6 +37,7 @@ void RunCommand(QWidget* window, Command&& command) noexcept
     } catch (const std::exception& error) {
         ShowCommandError(window, error);
     }
+    LongOperation::RunExitAsked();
 }
 
 } // namespace platform

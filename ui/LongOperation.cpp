@@ -2,10 +2,12 @@
 
 #include "ui/platform/KeyboardFocus.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -18,14 +20,53 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
 std::chrono::milliseconds LongOperation::ProgressWindowDelay{500};
 std::chrono::milliseconds LongOperation::ProgressBarInterval{100};
 const char* const LongOperation::WindowName = "ProgressWindow";
+std::function<void()> LongOperation::WorkerStarts;
 
 namespace {
+
+// The program's exit command, the window it belongs to, and whether the exit was asked
+// during a step; all on the window's thread.
+struct ExitCommand
+{
+    QPointer<QWidget> window;
+    QPointer<QAction> command;
+    bool asked = false;
+};
+
+ExitCommand& Exit()
+{
+    static ExitCommand exit;
+    return exit;
+}
+
+// Whether `event` to `watched` asks for the exit: the exit window's closing, or a key of the
+// exit command (its ShortcutOverride or its press) in any window.
+bool AsksForExit(QObject* watched, QEvent* event)
+{
+    const ExitCommand& exit = Exit();
+    if (event->type() == QEvent::Close) {
+        return exit.window != nullptr &&
+               (watched == exit.window || watched == exit.window->windowHandle());
+    }
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    if (exit.command == nullptr) {
+        return false;
+    }
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    const QList<QKeySequence> keys = exit.command->shortcuts();
+    return std::any_of(keys.begin(), keys.end(), [&pressed](const QKeySequence& key) {
+        return pressed.matches(key) == QKeySequence::ExactMatch;
+    });
+}
 
 // The bar's steps.
 constexpr int BarSteps = 1000;
@@ -38,7 +79,11 @@ constexpr int BarSteps = 1000;
 class InputBlock : public QObject
 {
 public:
-    InputBlock() { QCoreApplication::instance()->installEventFilter(this); }
+    InputBlock(LongOperation::OnExit onExit, catalogue::Progress& progress)
+        : onExit_(onExit), progress_(progress)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~InputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
     InputBlock(const InputBlock&) = delete;
     InputBlock& operator=(const InputBlock&) = delete;
@@ -49,6 +94,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (AsksForExit(watched, event)) {
+            // Kept for the command's end; the close itself waits for it (the window stays).
+            Exit().asked = true;
+            if (onExit_ == LongOperation::OnExit::Stop) {
+                progress_.RequestStop();
+            }
+            event->setAccepted(event->type() == QEvent::ShortcutOverride);
+            return true;
+        }
         switch (event->type()) {
         case QEvent::ShortcutOverride:
             if (!InOpenWindow(watched)) {
@@ -103,6 +157,8 @@ private:
         return false;
     }
 
+    LongOperation::OnExit onExit_;
+    catalogue::Progress& progress_;
     QPointer<QWidget> open_;
 };
 
@@ -227,10 +283,14 @@ private:
 
 } // namespace
 
-void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue::Progress& progress,
-                                const std::function<void()>& work)
+void LongOperation::RunOnWorker(QWidget* window, const QString& step, OnExit onExit,
+                                catalogue::Progress& progress, const std::function<void()>& work)
 {
-    InputBlock block;
+    // An exit asked before, in a command that goes on to a step of this kind, stops it too.
+    if (Exit().asked && onExit == OnExit::Stop) {
+        progress.RequestStop();
+    }
+    InputBlock block(onExit, progress);
     std::exception_ptr failure;
     {
         const ProgressWindowShow progressWindow(window, step, progress, block);
@@ -238,6 +298,9 @@ void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue:
         std::atomic<bool> ended{false};
         const std::jthread worker([&] {
             try {
+                if (WorkerStarts) {
+                    WorkerStarts();
+                }
                 work();
             } catch (...) {
                 failure = std::current_exception();
@@ -252,6 +315,24 @@ void LongOperation::RunOnWorker(QWidget* window, const QString& step, catalogue:
     }
     if (failure) {
         std::rethrow_exception(failure);
+    }
+}
+
+void LongOperation::SetExitCommand(QWidget* window, QAction* exit)
+{
+    Exit().window = window;
+    Exit().command = exit;
+}
+
+bool LongOperation::TakeExitAsked()
+{
+    return std::exchange(Exit().asked, false);
+}
+
+void LongOperation::RunExitAsked()
+{
+    if (TakeExitAsked() && Exit().command != nullptr) {
+        QMetaObject::invokeMethod(Exit().command, &QAction::trigger, Qt::QueuedConnection);
     }
 }
 

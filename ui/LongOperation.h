@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+class QAction;
 class QWidget;
 
 namespace platform {
@@ -32,6 +33,29 @@ public:
     // The object name of the progress window.
     static const char* const WindowName;
 
+    // What the user's asking to end the program during a step does to the step: one that
+    // writes (a save, an export) finishes, so that nothing is left half written; one that
+    // reads or reorders (an open, a search, a sort) stops, as by "Отмена".
+    enum class OnExit
+    {
+        Finish,
+        Stop,
+    };
+
+    // The program's exit command and the window it belongs to. During a step their input is
+    // not dropped as every other input is: the closing of that window and the command's keys,
+    // in any window (the progress window too), ask for the exit, which the command that ran
+    // the step runs once it has ended (RunCommand, with the question where changes remain).
+    static void SetExitCommand(QWidget* window, QAction* exit);
+    // Whether the exit was asked during a step since the last call; forgets it.
+    static bool TakeExitAsked();
+    // Runs the exit command, queued after the command now running, when the exit was asked
+    // during a step.
+    static void RunExitAsked();
+
+    // Runs on the worker before each step's work: the tests hold a step there.
+    static std::function<void()> WorkerStarts;
+
     // Runs work(progress) on a worker thread, `progress` a fresh catalogue::Progress, and
     // returns what it returns; `work` may read what the windows show but must change nothing
     // of it. Meanwhile this thread runs an event loop: every window repaints, but none takes
@@ -40,14 +64,15 @@ public:
     // label is `step`, its bar follows progress.Done() of progress.Total(), and its "Отмена"
     // (or closing it) calls progress.RequestStop(). Whatever `work` throws is thrown here once
     // the worker has ended: catalogue::Cancelled after a stop it saw, its errors otherwise.
+    // `onExit` says what an exit asked meanwhile does to the step.
     template <class Work>
-    static auto Run(QWidget* window, const QString& step, Work&& work)
+    static auto Run(QWidget* window, const QString& step, OnExit onExit, Work&& work)
         -> std::invoke_result_t<Work&, catalogue::Progress&>;
 
 private:
     // Runs `work` on the worker thread as Run describes; rethrows what it threw.
-    static void RunOnWorker(QWidget* window, const QString& step, catalogue::Progress& progress,
-                            const std::function<void()>& work);
+    static void RunOnWorker(QWidget* window, const QString& step, OnExit onExit,
+                            catalogue::Progress& progress, const std::function<void()>& work);
 };
 
 // The label of the progress window for a step on a file, named without its folder:
@@ -55,16 +80,16 @@ private:
 QString StepOnFile(const QString& step, const QString& file);
 
 template <class Work>
-auto LongOperation::Run(QWidget* window, const QString& step, Work&& work)
+auto LongOperation::Run(QWidget* window, const QString& step, OnExit onExit, Work&& work)
     -> std::invoke_result_t<Work&, catalogue::Progress&>
 {
     using Result = std::invoke_result_t<Work&, catalogue::Progress&>;
     catalogue::Progress progress;
     if constexpr (std::is_void_v<Result>) {
-        RunOnWorker(window, step, progress, [&] { work(progress); });
+        RunOnWorker(window, step, onExit, progress, [&] { work(progress); });
     } else {
         std::optional<Result> result;
-        RunOnWorker(window, step, progress, [&] { result.emplace(work(progress)); });
+        RunOnWorker(window, step, onExit, progress, [&] { result.emplace(work(progress)); });
         return std::move(*result);
     }
 }

@@ -173,6 +173,7 @@ std::optional<JournalStep> TChangeStep::Journal(bool undone) const
 
 void TChangeStep::Undo()
 {
+    model_.CellAboutToChange(before_.col, before_.row);
     table_.SetCells(before_.col, before_.row, former_);
     model_.CellChanged(before_.col, before_.row);
     SelectBefore();
@@ -180,6 +181,7 @@ void TChangeStep::Undo()
 
 void TChangeStep::Redo()
 {
+    model_.CellAboutToChange(before_.col, before_.row);
     table_.SetCells(before_.col, before_.row, changed_);
     model_.CellChanged(before_.col, before_.row);
     SelectAfter();

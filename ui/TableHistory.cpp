@@ -138,8 +138,12 @@ void TTableHistory::Restart(bool changed)
 {
     stack_.clear();
     floor_ = 0;
+    // clear() of a stack already empty leaves its clean state as it was, which after a load
+    // that failed part-way is "never clean".
     if (changed) {
         stack_.resetClean();
+    } else {
+        stack_.setClean();
     }
     emit StateChanged();
 }

@@ -5,6 +5,7 @@
 #include "ui/BusyCursor.h"
 #include "ui/CommandGuard.h"
 #include "ui/LongOperation.h"
+#include "ui/StatusLine.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/dialogs/InputBox.h"
@@ -104,8 +105,9 @@ void TForm1::Sort(int column)
 
 void TForm1::Search(const catalogue::Criteria& criteria)
 {
-    document_.Search(Form2 != nullptr && Form2->isVisible() ? static_cast<QWidget*>(Form2) : this,
-                     criteria);
+    const std::optional<int> found = document_.Search(
+        Form2 != nullptr && Form2->isVisible() ? static_cast<QWidget*>(Form2) : this, criteria);
+    StatusBar1->ShowSearch(found, DataFileName());
 }
 
 catalogue::RowTexts TForm1::AskNewRow()
@@ -289,7 +291,7 @@ void TForm1::N17Click()
             const std::filesystem::path file = platform::FilePath(*name);
             platform::BusyCursor busy;
             platform::LongOperation::Run(
-                this, StepOnFile(u"Экспорт в"_s, *name),
+                this, StepOnFile(u"Экспорт в"_s, *name), platform::LongOperation::OnExit::Finish,
                 [&file, &shown = std::as_const(document_.Table())](catalogue::Progress& progress) {
                     platform::ExportCsv(file, shown, &progress);
                 });

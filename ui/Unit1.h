@@ -19,6 +19,7 @@ class QPushButton;
 class QTableView;
 class TCatalogueModel;
 class TForm2;
+class TStatusLine;
 
 class TForm1 : public QMainWindow
 {
@@ -87,7 +88,8 @@ public:
     bool SaveAs();
     void Sort(int column);
     // Shows in the table the records of the current data file that meet the criteria
-    // (catalogue::Search); no match leaves the table as it was.
+    // (catalogue::Search); no match leaves the table as it was. The status line says what
+    // it found.
     void Search(const catalogue::Criteria& criteria);
     void PrintHeader();
     // Before the table is replaced or the program ends: when the table has changes not
@@ -103,7 +105,7 @@ protected:
 
 private:
     // The window as designed (Unit1Controls.cpp): the client area holds the grid and the
-    // buttons.
+    // buttons; the status line is under it.
     void BuildControls();
     void BuildGrid(QWidget* client);
     // The title, the Edit menu and the grid's current cell follow the document.
@@ -132,6 +134,7 @@ private:
     bool shown_ = false;
 
     QTableView* StringGrid1 = nullptr;
+    TStatusLine* StatusBar1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;

@@ -5,9 +5,12 @@
 
 #include "ui/CatalogueModel.h"
 #include "ui/CommandGuard.h"
+#include "ui/LongOperation.h"
+#include "ui/StatusLine.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/platform/ApplicationSetup.h"
+#include "ui/platform/CutTextToolTips.h"
 #include "ui/platform/DesignedControls.h"
 #include "ui/platform/FileSystem.h"
 #include "ui/platform/KeyboardFocus.h"
@@ -40,13 +43,14 @@ constexpr int ClientHeight = 406;
 constexpr int RowHeight = 24;
 constexpr int ColumnWidths[catalogue::ColumnCount] = {141, 175, 188, 78, 84};
 
-// Keeps the right button's presses from the grid, on whose viewport it is installed: the
-// button opens the popup menu and nothing else, so the current cell stays where it was. A
-// child of the grid, it lives as long as the grid and needs nothing of the window.
+// Takes the right button's presses on the grid's viewport, where it is installed: a press over
+// a data cell makes that cell current and nothing else (no selection dragged, no double-click),
+// so that the popup menu which follows acts on the cell pointed at; over no cell the current
+// cell stays. A child of the grid, it lives as long as the grid and needs nothing of the window.
 class RightButtonFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit RightButtonFilter(QTableView* grid) : QObject(grid), grid_(grid) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -54,16 +58,25 @@ protected:
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-                return true;
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::RightButton) {
+                break;
             }
-            break;
+            const QModelIndex cell = grid_->indexAt(mouse->position().toPoint());
+            if (event->type() == QEvent::MouseButtonPress && cell.isValid()) {
+                grid_->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+            }
+            return true;
+        }
         default:
             break;
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QTableView* grid_;
 };
 
 } // namespace
@@ -90,6 +103,9 @@ void TForm1::BuildControls()
     setCentralWidget(client);
     BuildGrid(client);
     BuildButtons(client);
+    // Below the client area, which stays as designed: the window grows by the line's height.
+    StatusBar1 = new TStatusLine(document_, this);
+    setStatusBar(StatusBar1);
     OpenDialog1 = platform::CreateOpenDialog(this, QStringLiteral("OpenDialog1"));
     SaveDialog1 = platform::CreateSaveDialog(this, QStringLiteral("SaveDialog1"));
     ExportDialog1 = platform::CreateCsvSaveDialog(this, QStringLiteral("ExportDialog1"));
@@ -110,6 +126,7 @@ void TForm1::BuildGrid(QWidget* client)
     StringGrid1->setTabKeyNavigation(false);
     StringGrid1->setWordWrap(false);
     StringGrid1->setCornerButtonEnabled(false);
+    StringGrid1->setItemDelegate(new platform::CutTextToolTips(StringGrid1));
     SizeGridCells();
     ConnectGrid();
 }
@@ -149,8 +166,8 @@ void TForm1::ConnectGrid()
     connect(model, &QAbstractItemModel::modelReset, this, &TForm1::ShowCurrentCell);
     connect(model, &QAbstractItemModel::rowsInserted, this, &TForm1::ShowCurrentCell);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::ShowCurrentCell);
-    // The right button opens the popup menu and nothing else: the presses never reach the
-    // view, so the current cell stays where it was.
+    // The right button makes the cell under it current and opens the popup menu; the Menu
+    // key opens it on the current cell.
     StringGrid1->viewport()->installEventFilter(new RightButtonFilter(StringGrid1));
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, &TForm1::OpenPopupMenu);
@@ -232,8 +249,9 @@ void TForm1::BuildMenus()
     WithKeys(AddEntry(this, N1, "N18", QStringLiteral("Печать..."), &TForm1::N18Click),
              QKeySequence::Print);
     N1->addSeparator();
-    WithKeys(AddEntry(this, N1, "N6", QStringLiteral("Выход"), &TForm1::N6Click),
-             QKeySequence::Quit);
+    platform::LongOperation::SetExitCommand(
+        this, WithKeys(AddEntry(this, N1, "N6", QStringLiteral("Выход"), &TForm1::N6Click),
+                       QKeySequence::Quit));
 
     QMenu* N19 = AddMenu(this, MainMenu1, "N19", QStringLiteral("Правка"));
     N20 = WithKeys(AddEntry(this, N19, "N20", QStringLiteral("Отменить"), &TForm1::N20Click),
@@ -306,7 +324,11 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     // Closing the main window ends the program, once the changes not saved are settled.
     bool mayClose = false;
-    RunCommand(this, [this, &mayClose] { mayClose = SettleUnsavedChanges(); });
+    RunCommand(this, [this, &mayClose] {
+        mayClose = SettleUnsavedChanges();
+        // An exit asked during the question's save is this one.
+        platform::LongOperation::TakeExitAsked();
+    });
     if (!mayClose) {
         event->ignore();
         return;

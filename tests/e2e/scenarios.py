@@ -103,6 +103,29 @@ def files_by_keyboard(session):
                 # The keyboard back on the grid for the next menu.
                 desktop.key("shift+Tab", "shift+Tab")
 
+    with session.step("Ctrl+Shift+S onto another file that exists: the question, Да "
+                      "replaces it"):
+        desktop.key("ctrl+shift+s")
+        dialog = session.wait_window("Сохранить как")
+        wait_until("the file dialog to have the keyboard",
+                   lambda: desktop.focused_window() == dialog)
+        desktop.type("copy.dat")
+        desktop.key("Return")
+        box = session.wait_window("Сохранить как", other_than=dialog)
+        wait_until("the question to have the keyboard",
+                   lambda: desktop.focused_window() == box)
+        # "Нет" is the question's default; "Да" is the button before it.
+        desktop.key("shift+Tab", "space")
+        session.expect_file("copy.dat", data_file(sorted_rows(SHOP, 4)))
+        session.expect_alone(session.file_title("copy.dat"))
+
+    with session.step("an empty file opens as an empty list: Ctrl+S keeps it empty"):
+        write(session, "empty.dat", [])
+        open_by_ctrl_o(session, "empty.dat")
+        desktop.key("ctrl+s")
+        session.expect_file("empty.dat", b"")
+        session.expect_alone(session.file_title("empty.dat"))
+
     with session.step("Главное, Выход through the menu ends the program"):
         desktop.key(*menu_keys("Главное", "Выход", upwards=True))
         session.expect_ended()
@@ -225,10 +248,9 @@ def records_by_mouse_and_keys(session):
 
 
 def delete_by_popup(session, row):
-    """Deletes data row `row` (from 1) through the popup menu's "Удалить строчку"."""
-    # The row made current in another column than the right click, so that the pointer
-    # moves between the clicks (xdotool's mousemove --sync waits long for no move).
-    session.click_cell(1, row)
+    """Deletes data row `row` (from 1) through the popup menu's "Удалить строчку", opened by
+    a right click on it while another row is current: the row clicked goes."""
+    session.click_cell(1, 2 if row == 1 else 1)
     session.click_cell(0, row, button=3)
     menu = wait_until("the popup menu", lambda: set(session.windows()) - {session.main})
     session.desktop.key("Down", "Down", "Return")

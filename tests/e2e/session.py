@@ -14,8 +14,10 @@ from desktop import Desktop, StepFailed, wait_until
 MAIN_TITLE = "Кловерин"
 # The caption of the error box and of the question box: the program file's name.
 QUESTION_TITLE = "kloverin"
-# The main window's client area as designed; the menu bar lies above it.
+# The main window's client area as designed; the menu bar lies above it, the status line
+# under it, as high as its text in the desktop's font.
 CLIENT_HEIGHT = 406
+STATUS_LINE_HEIGHT = 21
 GRID_LEFT, GRID_TOP, ROW_HEIGHT = 8, 8, 24
 COLUMN_WIDTHS = (141, 175, 188, 78, 84)
 BUTTONS = {"Создать": (8, 105), "Сахранить": (120, 105), "Открыть": (232, 99),
@@ -201,7 +203,7 @@ class Session:
 
     def client_origin(self):
         x, y, _, height = self.desktop.geometry(self.main)
-        return x, y + height - CLIENT_HEIGHT
+        return x, y + height - STATUS_LINE_HEIGHT - CLIENT_HEIGHT
 
     def click_button(self, caption):
         left, width = BUTTONS[caption]

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -150,6 +151,8 @@ private slots:
     void yesWithoutANameSavesThroughSaveAs();
     void yesWithAFailedSaveGoesNoFurther();
     void createCancelledChangesNothing();
+    void cleanStateAfterEachPath_data();
+    void cleanStateAfterEachPath();
 };
 
 void HistoryTest::editMenuLiesBetweenTheOthersAndStartsDisabled()
@@ -569,6 +572,69 @@ void HistoryTest::createCancelledChangesNothing()
     program.AnswerQuestions({platform::Answer::Cancel});
     QVERIFY(!form.close());
     QCOMPARE(program.QuestionsAsked().size(), 2u);
+}
+
+void HistoryTest::cleanStateAfterEachPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("modified");
+    for (const char* path : {"open", "open a damaged file", "damaged file, Ctrl+O, Нет, good file",
+                             "create", "save", "save as", "failed save as", "failed save"}) {
+        const QString name = QString::fromUtf8(path);
+        const bool modified = name == u"open a damaged file"_s || name.startsWith(u"failed"_s);
+        QTest::newRow(path) << name << modified;
+    }
+}
+
+// Whether the table counts as changed after each way of loading, making and saving a list,
+// and after their failures: the question before Exit comes exactly then.
+void HistoryTest::cleanStateAfterEachPath()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, modified);
+    Program program;
+    TForm1& form = program.Form1();
+    const QString good = program.PathOf(u"хороший.dat"_s);
+    WriteDataFile(good, ThreePhones());
+    const QString damaged = program.PathOf(u"битый.dat"_s);
+    WriteDataFile(damaged, ThreePhones());
+    QFile(damaged).resize(104 + 50);
+    const QString folder = program.PathOf(u"папка"_s);
+    QDir().mkdir(folder);
+
+    if (path == u"open"_s) {
+        OpenThroughButton(program, good);
+    } else if (path.startsWith(u"open a damaged"_s) || path.startsWith(u"damaged"_s)) {
+        OpenThroughButton(program, damaged);
+        QCOMPARE(program.ErrorBoxes().size(), 1u);
+        if (path.startsWith(u"damaged"_s)) {
+            program.AnswerQuestions({platform::Answer::No});
+            OpenThroughButton(program, good);
+            QCOMPARE(program.QuestionsAsked().size(), 1u);
+        }
+    } else if (path == u"create"_s) {
+        program.Answer({u"новый.dat"_s});
+        Click(form, "Button2");
+    } else if (path == u"save"_s || path == u"failed save"_s) {
+        OpenThroughButton(program, good);
+        Choose(form, "N12");
+        if (path == u"failed save"_s) {
+            QFile(good).remove();
+            QDir().mkdir(good);
+        }
+        Choose(form, "N5");
+    } else {
+        OpenThroughButton(program, good);
+        Choose(form, "N12");
+        program.ChooseFiles({path == u"save as"_s ? program.PathOf(u"копия.dat"_s) : folder});
+        Choose(form, "N13");
+        QCOMPARE(form.DataFileName(), path == u"save as"_s ? program.PathOf(u"копия.dat"_s) : good);
+    }
+    QCOMPARE(form.Document().Modified(), modified);
+    program.ForgetWhatWasShown();
+    program.AnswerQuestions({platform::Answer::Cancel});
+    form.close();
+    QCOMPARE(program.QuestionsAsked().size(), modified ? 1u : 0u);
 }
 
 QTEST_MAIN(HistoryTest)

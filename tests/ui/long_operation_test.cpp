@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -317,8 +318,9 @@ void LongOperationTest::progressWindowNamesTheStepWhileTheWindowPaints()
     QVERIFY(!ProgressWindowLeft());
 }
 
-// Before the progress window shows, the windows are held off too: a click on a button, a
-// menu key and a close go nowhere, and the step goes on to its end.
+// Before the progress window shows, the windows are held off too: a click on a button and a
+// menu key go nowhere. A close asks for the exit: the Open stops, as by "Отмена", leaving the
+// list as it was, and the program then ends (no changes, no question).
 void LongOperationTest::windowsTakeNoInputBeforeTheProgressWindowShows()
 {
     LongOperation::ProgressWindowDelay = std::chrono::hours(1);
@@ -326,19 +328,31 @@ void LongOperationTest::windowsTakeNoInputBeforeTheProgressWindowShows()
     const QString path = program.PathOf(u"склад.dat"_s);
     WriteBytes(path, LargeFileBytes());
     TForm1& form = program.Form1();
+    // The step's worker waits until the input has come.
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    LongOperation::WorkerStarts = [&] {
+        started.set_value();
+        released.wait();
+    };
     bool closed = true;
     QTimer::singleShot(0, &form, [&] {
+        started.get_future().wait();
         Click(form, "Button2");                                 // Create: would ask for a name
         QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier); // Open: would show its dialog
         closed = form.close();
+        release.set_value();
     });
     OpenThroughButton(program, path);
+    LongOperation::WorkerStarts = {};
     QVERIFY(!closed);
-    QVERIFY(form.isVisible());
     QVERIFY(program.AskedPrompts().empty());
     QCOMPARE(program.FileDialogsShown(), 1);
     QVERIFY(program.ErrorBoxes().empty());
-    QCOMPARE(form.CatalogueTable().RowCount(), LargeRecords + 1);
+    QCOMPARE(form.CatalogueTable().RowCount(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), WindowDeadlineMs);
+    QVERIFY(program.QuestionsAsked().empty());
 }
 
 // An error ends the step as it ends a short one: the progress window gone, then the box with
@@ -424,7 +438,7 @@ void LongOperationTest::exitDuringAStepNeitherSpinsNorEndsTheWait()
             Qt::QueuedConnection);
     });
     bool stepEnded = false;
-    LongOperation::Run(&window, u"Шаг…"_s, [&](catalogue::Progress&) {
+    LongOperation::Run(&window, u"Шаг…"_s, LongOperation::OnExit::Stop, [&](catalogue::Progress&) {
         while (!held.StopRequested()) {
             std::this_thread::yield();
         }

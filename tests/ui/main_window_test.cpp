@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "ui/CatalogueModel.h"
+#include "ui/LongOperation.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/QuestionBox.h"
 #include "ui/platform/CodePage1251.h"
@@ -28,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -73,6 +75,8 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    void exitDuringAStepWaitsForIt_data();
+    void exitDuringAStepWaitsForIt();
     void startsWithTheTitleHeaderAndOneEmptyRow();
     void isLaidOutAsDesigned();
     void hasEveryMenuEntry_data();
@@ -99,7 +103,8 @@ private slots:
     void saveAsSetsTheNameAndSaves();
 
     void doubleClickChangesTheClickedCell();
-    void rightClickKeepsTheCurrentCellForThePopupMenu();
+    void rightClickPicksItsCellForThePopupMenu();
+    void rightClickThenDeleteRemovesTheRowClicked();
     void deleteRowRemovesTheCurrentRow();
     void currentCellIsTheTablesCurrentCell();
 
@@ -545,11 +550,11 @@ void MainWindowTest::saveAsSetsTheNameAndSaves()
     program.Answer({{}, {}, {}, {}, {}});
     Click(program.Form1(), "Button1");
     const QString path = program.PathOf(u"как.dat"_s);
-    // The save fails on the empty first row, after the name has changed.
+    // The save fails on the empty first row: the current file and the title stay.
     program.ChooseFiles({path});
     Choose(program.Form1(), "N13");
     QCOMPARE(program.ErrorBoxes().size(), 1u);
-    QCOMPARE(program.Form1().DataFileName(), path);
+    QVERIFY(program.Form1().DataFileName().isEmpty());
     QCOMPARE(program.Form1().windowTitle(), u"Кловерин"_s);
 
     Grid(program.Form1())->setCurrentIndex(Grid(program.Form1())->model()->index(0, 0));
@@ -583,7 +588,7 @@ void MainWindowTest::doubleClickChangesTheClickedCell()
     QVERIFY(program.ErrorBoxes().empty());
 }
 
-void MainWindowTest::rightClickKeepsTheCurrentCellForThePopupMenu()
+void MainWindowTest::rightClickPicksItsCellForThePopupMenu()
 {
     Program program;
     OpenStock(program, ThreePhones());
@@ -592,19 +597,45 @@ void MainWindowTest::rightClickKeepsTheCurrentCellForThePopupMenu()
 
     auto* popup = Control<QMenu>(form, "PopupMenu1");
     // Through the window, as the window system delivers it, so the context menu event comes.
-    const QPoint at = Grid(form)->viewport()->mapTo(&form, CellRect(form, 3, 3).center());
-    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, at);
-    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), WindowDeadlineMs);
-    popup->hide();
-    QCOMPARE(form.CatalogueTable().Col(), 1);
-    QCOMPARE(form.CatalogueTable().Row(), 1);
-    QCOMPARE(Grid(form)->currentIndex(), form.CatalogueModel().IndexOfCell(1, 1));
+    const auto rightClick = [&](const QPoint& at) {
+        QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, at);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), WindowDeadlineMs);
+        popup->hide();
+    };
+    rightClick(Grid(form)->viewport()->mapTo(&form, CellRect(form, 3, 3).center()));
+    QCOMPARE(form.CatalogueTable().Col(), 3);
+    QCOMPARE(form.CatalogueTable().Row(), 3);
+    QCOMPARE(Grid(form)->currentIndex(), form.CatalogueModel().IndexOfCell(3, 3));
 
-    program.Answer({u"3310i"_s});
+    // Over the header row and below the last row the current cell stays.
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
+                      Grid(form)->horizontalHeader()->mapTo(&form, QPoint(20, 10)));
+    rightClick(
+        Grid(form)->viewport()->mapTo(&form, QPoint(20, Grid(form)->viewport()->height() - 5)));
+    QCOMPARE(form.CatalogueTable().Col(), 3);
+    QCOMPARE(form.CatalogueTable().Row(), 3);
+
+    program.Answer({u"95"_s});
     Choose(form, "N11");
-    QCOMPARE(program.AskedPrompts().back().defaultText, u"Nokia 3310"_s);
-    QCOMPARE(RowsShown(form)[0], u"сотовый|3310i|Nokia|1500|3"_s);
+    QCOMPARE(program.AskedPrompts().back().defaultText, u"90"_s);
+    QCOMPARE(RowsShown(form)[2], u"радиотелефон|Panasonic KX|Panasonic|95|1"_s);
     QVERIFY(program.ErrorBoxes().empty());
+}
+
+void MainWindowTest::rightClickThenDeleteRemovesTheRowClicked()
+{
+    Program program;
+    OpenStock(program, ThreePhones());
+    TForm1& form = program.Form1();
+    QTest::mouseClick(Grid(form)->viewport(), Qt::LeftButton, {}, CellRect(form, 0, 2).center());
+    auto* popup = Control<QMenu>(form, "PopupMenu1");
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
+                      Grid(form)->viewport()->mapTo(&form, CellRect(form, 1, 3).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), WindowDeadlineMs);
+    popup->actions().at(1)->trigger();
+    popup->hide();
+    QCOMPARE(RowsShown(form), (QStringList{u"сотовый|Nokia 3310|Nokia|1500|3"_s,
+                                           u"кнопочный|Русь-2|Телта|700|12"_s}));
 }
 
 void MainWindowTest::deleteRowRemovesTheCurrentRow()
@@ -711,6 +742,73 @@ void MainWindowTest::sortThatFailsShowsThePartlySortedTable()
         prices << row.split(u'|')[3];
     }
     QCOMPARE(prices, (QStringList{u"20"_s, u"10"_s, u"30"_s, u"пять"_s}));
+}
+
+void MainWindowTest::exitDuringAStepWaitsForIt_data()
+{
+    // The command whose step the exit comes during; whether by Ctrl+Q in the progress window
+    // rather than the window's close; whether the step finishes (a save) or stops (an open).
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("byKeys");
+    QTest::addColumn<bool>("finishes");
+    QTest::newRow("Сохранить, the close") << u"N5"_s << false << true;
+    QTest::newRow("Сохранить, Ctrl+Q") << u"N5"_s << true << true;
+    QTest::newRow("Открыть, the close") << u"N4"_s << false << false;
+    QTest::newRow("Открыть, Ctrl+Q") << u"N4"_s << true << false;
+}
+
+// The close or Ctrl+Q during a step is not lost: a save finishes and the program then ends,
+// its changes saved; an open stops, as by "Отмена", and the program asks about the change
+// that remains ("Нет") and ends.
+void MainWindowTest::exitDuringAStepWaitsForIt()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, byKeys);
+    QFETCH(bool, finishes);
+    using platform::LongOperation;
+    Program program;
+    TForm1& form = program.Form1();
+    const QString path = OpenStock(program, ThreePhones());
+    form.CatalogueTable().SetCurrent(0, 1);
+    Choose(form, "N12");
+    program.ChooseFiles({path});
+    program.AnswerQuestions({platform::Answer::No, platform::Answer::No});
+
+    // The step's worker waits for the test, which asks for the exit meanwhile.
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool held = false;
+    LongOperation::WorkerStarts = [&] {
+        if (!std::exchange(held, true)) {
+            started.set_value();
+            released.wait();
+        }
+    };
+    LongOperation::ProgressWindowDelay = std::chrono::milliseconds(0);
+    QTimer::singleShot(0, &form, [&] {
+        QTimer::singleShot(0, &form, [&] {
+            started.get_future().wait();
+            if (byKeys) {
+                QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Q, Qt::ControlModifier);
+            } else {
+                form.close();
+            }
+            release.set_value();
+        });
+        Choose(form, command.toLatin1().constData());
+    });
+    QTimer::singleShot(WindowDeadlineMs, qApp, [] { QCoreApplication::exit(1); });
+    const int ended = QApplication::exec();
+    LongOperation::WorkerStarts = {};
+    LongOperation::ProgressWindowDelay = std::chrono::milliseconds(500);
+    QCOMPARE(ended, 0);
+    QVERIFY(!form.isVisible());
+    QVERIFY(program.ErrorBoxes().empty());
+    // Three phones less the one deleted, saved; or the file as it was, after the Open's own
+    // question and the exit's.
+    QCOMPARE(QFileInfo(path).size(), finishes ? 2 * 104 : 3 * 104);
+    QCOMPARE(program.QuestionsAsked().size(), finishes ? 0U : 2U);
 }
 
 void MainWindowTest::exitEndsTheProgramWithoutAQuestion()

@@ -141,7 +141,7 @@ void OutputCommandsTest::dialogIsTheCsvSaveDialog()
     QCOMPARE(shown->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(shown->nameFilters(), QStringList{u"Файлы CSV (*.csv)"_s});
     QCOMPARE(shown->defaultSuffix(), u"csv"_s);
-    QVERIFY(shown->testOption(QFileDialog::DontConfirmOverwrite));
+    QVERIFY(!shown->testOption(QFileDialog::DontConfirmOverwrite));
     QCOMPARE(QFileInfo(shown->directory().path()).canonicalFilePath(),
              QFileInfo(program.Folder()).canonicalFilePath());
     // The data file dialogs keep their own filter.

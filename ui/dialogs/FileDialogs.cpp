@@ -65,8 +65,9 @@ QFileDialog* CreateOpenDialog(QWidget* owner, const QString& objectName)
 QFileDialog* CreateSaveDialog(QWidget* owner, const QString& objectName)
 {
     QFileDialog* dialog = CreateDataFileDialog(owner, objectName);
+    // An existing file chosen is replaced only after the dialog's own question ("… уже
+    // существует. Заменить его?", in the program's language).
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite);
     return dialog;
 }
 

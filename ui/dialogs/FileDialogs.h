@@ -17,12 +17,12 @@ namespace platform {
 QFileDialog* CreateOpenDialog(QWidget* owner, const QString& objectName);
 
 // The dialog that picks the file to save to: the same filter, no suffix added, and an
-// existing file chosen is replaced without a question.
+// existing file chosen only once the user has agreed to replace it.
 QFileDialog* CreateSaveDialog(QWidget* owner, const QString& objectName);
 
 // The dialog that picks the CSV file to export to, titled "Экспорт в CSV": "Файлы CSV (*.csv)",
-// the suffix ".csv" added to a name typed without one, and an existing file chosen replaced
-// without a question.
+// the suffix ".csv" added to a name typed without one, and an existing file chosen only once
+// the user has agreed to replace it.
 QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName);
 
 // Shows the dialog modally with an empty name field; the chosen name as a full path, nothing

@@ -84,7 +84,8 @@ private slots:
     void inputBoxOrCancelTellsCancelApart();
     void commandGuardShowsEachError();
     void openDialogAcceptsANewNameAndAddsTheSuffix();
-    void saveDialogReplacesAnExistingFileWithoutAQuestion();
+    void saveDialogAsksBeforeReplacingAFile_data();
+    void saveDialogAsksBeforeReplacingAFile();
 };
 
 void PlatformTest::initTestCase()
@@ -492,35 +493,69 @@ void PlatformTest::openDialogAcceptsANewNameAndAddsTheSuffix()
              u"Кловерин <"_s + program.Form1().DataFileName() + u">"_s);
 }
 
-void PlatformTest::saveDialogReplacesAnExistingFileWithoutAQuestion()
+void PlatformTest::saveDialogAsksBeforeReplacingAFile_data()
 {
+    // How the question is answered: by "Да", by "Нет", or by Escape, which stands for "Нет".
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("Да") << int(QMessageBox::Yes) << true;
+    QTest::newRow("Нет") << int(QMessageBox::No) << false;
+    QTest::newRow("Escape") << int(QMessageBox::Escape) << false;
+}
+
+// "Сохранить как..." onto a file that exists asks first, over the dialog: "Да" replaces the
+// file; "Нет" returns to the dialog, and the file and the current name stay as they were.
+void PlatformTest::saveDialogAsksBeforeReplacingAFile()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
     Program program;
     program.Answerers().fileDialog = {};
     const QString path = program.PathOf(u"old.dat"_s);
     WriteDataFile(path, {Row(u"a"_s, u"b"_s, u"c"_s, u"1"_s, u"2"_s),
                          Row(u"a"_s, u"b"_s, u"c"_s, u"1"_s, u"2"_s)});
+    const QByteArray before = FileBytes(path);
     program.Answer({{}, {}, {}, {}, {}});
     Click(program.Form1(), "Button1");
+    // The start-up row, whose empty numbers no record can hold, goes.
     program.Form1().CatalogueTable().SetCurrent(0, 1);
     Choose(program.Form1(), "N12");
 
-    bool questionAsked = false;
-    const ModalAnswer answer = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    QString question;
+    QString yesButton;
+    const ModalAnswer answerQuestion = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        question = box->text();
+        yesButton = box->button(QMessageBox::Yes)->text().remove(u'&');
+        if (answer == QMessageBox::Escape) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            box->button(static_cast<QMessageBox::StandardButton>(answer))->click();
+        }
+    });
+    bool dialogStayed = false;
+    const ModalAnswer answerDialog = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
         name->setFocus();
         Type(name, u"old.dat"_s);
         QTest::keyClick(name, Qt::Key_Return);
-        // A question about replacing would come up as a box over the dialog.
-        questionAsked = dialog->isVisible();
-        if (questionAsked) {
+        dialogStayed = dialog->isVisible();
+        if (dialogStayed) {
             dialog->reject();
         }
     });
     Choose(program.Form1(), "N13");
-    QVERIFY(!questionAsked);
+    QVERIFY(answerQuestion.Answered());
+    QVERIFY2(question.contains(u"old.dat"_s) && question.contains(u"уже существует"_s),
+             qPrintable(question));
+    QCOMPARE(yesButton, u"Да"_s);
+    QCOMPARE(dialogStayed, !replaced);
     QVERIFY(program.ErrorBoxes().empty());
-    QCOMPARE(program.Form1().DataFileName(), path);
-    QCOMPARE(QFileInfo(path).size(), 104);
+    QCOMPARE(program.Form1().DataFileName(), replaced ? path : QString());
+    if (replaced) {
+        QCOMPARE(QFileInfo(path).size(), 104);
+    } else {
+        QCOMPARE(FileBytes(path), before);
+    }
 }
 
 QTEST_MAIN(PlatformTest)

@@ -1,0 +1,35 @@
+#pragma once
+
+// The stock value of the table the model shows (catalogue/stock_value.h), kept up to date by
+// the model's changes: a row added, changed or deleted (also by an undo or a redo) adjusts the
+// sum by that row alone; only a change of the whole table (a load, a search, their undo, a
+// sort, Create) sums the rows again, over all cores for a large table.
+
+#include "catalogue/stock_value.h"
+
+#include <QObject>
+
+class QModelIndex;
+class TCatalogueModel;
+
+class TStockValue : public QObject
+{
+    Q_OBJECT
+
+public:
+    TStockValue(const catalogue::Table& table, TCatalogueModel& model, QObject* parent = nullptr);
+
+    const catalogue::StockValue& Value() const { return value_; }
+
+signals:
+    // The value, or the number of rows, has changed.
+    void changed();
+
+private:
+    void SumAgain();
+    // Adds (`sign` 1) or takes away (-1) what the model's rows first..last add.
+    void Adjust(int first, int last, int sign);
+
+    const catalogue::Table& table_;
+    catalogue::StockValue value_;
+};
