@@ -10,6 +10,7 @@
 #include "ui/platform/CodePage1251.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,7 +155,10 @@ private slots:
         QCOMPARE(program_->QuestionsAsked().size(), std::size_t{1});
         QVERIFY(program_->QuestionsAsked()[0].text.startsWith(
             u"Найдены несохранённые изменения файла /shop/stock.dat от "_s));
-        QVERIFY(program_->QuestionsAsked()[0].text.endsWith(u". Восстановить?"_s));
+        // The last change's date and time, as "24.12.2026 17:54".
+        QVERIFY(QRegularExpression(u" от \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d\\. Восстановить\\?$"_s)
+                    .match(program_->QuestionsAsked()[0].text)
+                    .hasMatch());
         QCOMPARE(std::filesystem::exists(copy), answer == Answer::Cancel);
         if (answer == Answer::Yes) {
             ExpectSameTable(expected, document.Table());
