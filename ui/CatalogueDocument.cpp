@@ -157,12 +157,12 @@ void TCatalogueDocument::Save(QWidget* window,
                                      *expected, catalogue::recovery::ReadIdentity(fd));
             };
         }
-        LongOperation::Run(window, StepOnFile(u"Сохранение"_s, fileName_),
-                           [&file, &options,
-                            &shown = std::as_const(table_)](catalogue::Progress& progress) {
-                               options.progress = &progress;
-                               catalogue::Save(file, shown, options);
-                           });
+        LongOperation::Run(
+            window, StepOnFile(u"Сохранение"_s, fileName_),
+            [&file, &options, &shown = std::as_const(table_)](catalogue::Progress& progress) {
+                options.progress = &progress;
+                catalogue::Save(file, shown, options);
+            });
     }
     history_.MarkSaved();
     MatchesFile(catalogue::recovery::ReadIdentity(platform::FilePath(fileName_)));

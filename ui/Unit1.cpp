@@ -69,9 +69,8 @@ bool TForm1::SaveReplacing(
 
 bool TForm1::Save()
 {
-    return SaveReplacing(DataFileName(), [this](const auto& expected) {
-        document_.Save(this, expected);
-    });
+    return SaveReplacing(DataFileName(),
+                         [this](const auto& expected) { document_.Save(this, expected); });
 }
 
 bool TForm1::SaveAs()

@@ -156,9 +156,10 @@ private slots:
         QVERIFY(program_->QuestionsAsked()[0].text.startsWith(
             u"Найдены несохранённые изменения файла /shop/stock.dat от "_s));
         // The last change's date and time, as "24.12.2026 17:54".
-        QVERIFY(QRegularExpression(u" от \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d\\. Восстановить\\?$"_s)
-                    .match(program_->QuestionsAsked()[0].text)
-                    .hasMatch());
+        QVERIFY(
+            QRegularExpression(u" от \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d\\. Восстановить\\?$"_s)
+                .match(program_->QuestionsAsked()[0].text)
+                .hasMatch());
         QCOMPARE(std::filesystem::exists(copy), answer == Answer::Cancel);
         if (answer == Answer::Yes) {
             ExpectSameTable(expected, document.Table());
