@@ -129,12 +129,24 @@ void BaseFromTable(benchmark::State& state)
     copy.Remove();
 }
 
+// What a new base from the table costs the window's thread today: the keeper hands the worker a
+// copy of the table, made on the window's thread (ui/RecoveryKeeper.cpp, BaseFromTable).
+void SnapshotOnWindowThread(benchmark::State& state)
+{
+    const catalogue::Table& table = TableOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto snapshot = std::make_shared<const catalogue::Table>(table);
+        benchmark::DoNotOptimize(snapshot.get());
+    }
+}
+
 #define SIZES ->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(ChangeCell) SIZES->Iterations(10'000);
 BENCHMARK(AddRow) SIZES->Iterations(10'000);
 BENCHMARK(DeleteRow) SIZES->Iterations(10'000);
 BENCHMARK(SortColumn) SIZES->Iterations(10'000);
 BENCHMARK(BaseFromTable) SIZES->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SnapshotOnWindowThread) SIZES->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -106,6 +106,14 @@ void Load(const std::filesystem::path& file, Table& table, Progress* progress)
 
 void Save(const std::filesystem::path& file, const Table& table, Progress* progress)
 {
+    WriteOptions options;
+    options.progress = progress;
+    Save(file, table, options);
+}
+
+void Save(const std::filesystem::path& file, const Table& table, const WriteOptions& options)
+{
+    Progress* const progress = options.progress;
     if (file.empty()) {
         throw Error(std::string(InvalidFilenameMessage));
     }
@@ -120,7 +128,7 @@ void Save(const std::filesystem::path& file, const Table& table, Progress* progr
         if (progress != nullptr) {
             progress->SetTotal(size);
         }
-        WriteFileSafely(file, std::string_view(stored->data(), stored->size()), progress);
+        WriteFileSafely(file, std::string_view(stored->data(), stored->size()), options);
         return;
     }
     if (progress != nullptr) {
@@ -139,7 +147,7 @@ void Save(const std::filesystem::path& file, const Table& table, Progress* progr
         steps.Step();
     }
     ThrowIfStopRequested(progress);
-    WriteFileSafely(file, std::string_view(buffer.get(), size), progress);
+    WriteFileSafely(file, std::string_view(buffer.get(), size), options);
     steps.Flush();
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "catalogue/file/safe_file_write.h"
 #include "catalogue/progress.h"
 #include "catalogue/table_read.h"
 
@@ -51,5 +52,8 @@ TableRead ReadDataFile(const std::filesystem::path& file, Progress* progress = n
 // every row is a loaded record) and the bytes to write, and it advances through both; a stop it
 // asks for throws Cancelled and leaves the former file as it was (and no temporary file).
 void Save(const std::filesystem::path& file, const Table& table, Progress* progress = nullptr);
+// The same, the bytes written with `options` (its progress as above; its stillExpected may end
+// the save with FileChangedMeanwhile and nothing written).
+void Save(const std::filesystem::path& file, const Table& table, const WriteOptions& options);
 
 } // namespace catalogue

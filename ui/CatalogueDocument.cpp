@@ -149,27 +149,38 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
     }
 }
 
-void TCatalogueDocument::Save(QWidget* window)
+void TCatalogueDocument::Save(QWidget* window,
+                              const std::optional<catalogue::recovery::Identity>& expected)
 {
     {
         const std::filesystem::path file = platform::FilePath(fileName_);
         const platform::BusyCursor busy;
-        LongOperation::Run(window, StepOnFile(u"Сохранение"_s, fileName_),
-                           LongOperation::OnExit::Finish,
-                           [&file, &shown = std::as_const(table_)](catalogue::Progress& progress) {
-                               catalogue::Save(file, shown, &progress);
-                           });
+        catalogue::WriteOptions options;
+        if (expected) {
+            options.stillExpected = [&expected](int fd) {
+                // A file gone meanwhile is saved as new, as one gone before the save.
+                return fd < 0 || catalogue::recovery::SameFile(
+                                     *expected, catalogue::recovery::ReadIdentity(fd));
+            };
+        }
+        LongOperation::Run(
+            window, StepOnFile(u"Сохранение"_s, fileName_), LongOperation::OnExit::Finish,
+            [&file, &options, &shown = std::as_const(table_)](catalogue::Progress& progress) {
+                options.progress = &progress;
+                catalogue::Save(file, shown, options);
+            });
     }
     history_.MarkSaved();
     MatchesFile(catalogue::recovery::ReadIdentity(platform::FilePath(fileName_)));
     emit fileNameChanged(fileName_);
 }
 
-void TCatalogueDocument::SaveAs(QWidget* window, const QString& name)
+void TCatalogueDocument::SaveAs(QWidget* window, const QString& name,
+                                const std::optional<catalogue::recovery::Identity>& expected)
 {
     const QString formerName = std::exchange(fileName_, name);
     try {
-        Save(window);
+        Save(window, expected);
     } catch (...) {
         // Only a save that succeeded makes the new name current: the title still names the
         // former file, and the next save goes there.
@@ -326,15 +337,21 @@ void TCatalogueDocument::Recover(catalogue::recovery::RecoveredWork work)
     emit fileNameChanged(fileName_);
 }
 
-bool TCatalogueDocument::FileChangedElsewhere(const QString& name) const
+TCatalogueDocument::SaveTarget TCatalogueDocument::CheckTarget(const QString& name) const
 {
     if (!identity_.exists || name.isEmpty() ||
         platform::FilePath(name) != platform::FilePath(fileName_)) {
-        return false;
+        return {};
     }
     const catalogue::recovery::Identity now =
         catalogue::recovery::ReadIdentity(platform::FilePath(name));
-    return now.exists && !catalogue::recovery::SameFile(identity_, now);
+    if (!now.exists) {
+        return {};
+    }
+    if (catalogue::recovery::SameFile(identity_, now)) {
+        return {false, identity_};
+    }
+    return {true, now};
 }
 
 void TCatalogueDocument::JournalStep(const TTableStep& step, bool undone)

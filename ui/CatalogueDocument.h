@@ -59,10 +59,17 @@ public:
     // file it came from, which becomes the current file (with the identity it had then).
     void Recover(catalogue::recovery::RecoveredWork work);
 
-    // Whether a save to `name` would replace a file that another program changed since this
-    // one read or last saved it: false for another file than the current one, a file gone,
-    // or one unchanged.
-    bool FileChangedElsewhere(const QString& name) const;
+    // What a save to `name` would replace, as it stands now.
+    struct SaveTarget
+    {
+        // Whether another program changed the file since this one read or last saved it:
+        // false for another file than the current one, a file gone, or one unchanged.
+        bool changedElsewhere = false;
+        // What the file must still be under the save's lock (as this program knows it, or as
+        // found now when it changed elsewhere); none when there is nothing to check.
+        std::optional<catalogue::recovery::Identity> expected;
+    };
+    SaveTarget CheckTarget(const QString& name) const;
 
     // The commands' work. Each throws what the catalogue throws; `window` is where a long
     // step's progress window shows. What changes the table is one step of the history, also a
@@ -74,11 +81,15 @@ public:
     // as they were; after a failure part-way the table holds what was read, belongs to `name`, and
     // counts as changed.
     void Read(QWidget* window, const QString& name);
-    // Saves to the current file; the table then counts as unchanged.
-    void Save(QWidget* window);
+    // Saves to the current file; the table then counts as unchanged. With `expected`, a file
+    // under the name that is no longer that one once the save holds its lock ends the save
+    // with catalogue::FileChangedMeanwhile, nothing written (a file gone is saved as new).
+    void Save(QWidget* window,
+              const std::optional<catalogue::recovery::Identity>& expected = std::nullopt);
     // Saves to `name`, which becomes the current file once saved; a failure or a stop leaves
     // the former name.
-    void SaveAs(QWidget* window, const QString& name);
+    void SaveAs(QWidget* window, const QString& name,
+                const std::optional<catalogue::recovery::Identity>& expected = std::nullopt);
     // Create: a new list under `name`, which no file has.
     void Create(const QString& name);
     void Sort(QWidget* window, int column);

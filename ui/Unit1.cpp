@@ -45,34 +45,41 @@ void TForm1::ReadFromFile()
     }
 }
 
-bool TForm1::MayReplace(const QString& name)
+bool TForm1::SaveReplacing(
+    const QString& name,
+    const std::function<void(const std::optional<catalogue::recovery::Identity>&)>& save)
 {
-    if (!document_.FileChangedElsewhere(name)) {
-        return true;
+    for (;;) {
+        // Asked outside the save's lock: the user may take a while.
+        const TCatalogueDocument::SaveTarget target = document_.CheckTarget(name);
+        if (target.changedElsewhere &&
+            platform::AskYesNo(this,
+                               QStringLiteral("Файл %1 был изменён другой программой. Заменить "
+                                              "его вашим списком?")
+                                   .arg(name)) != platform::Answer::Yes) {
+            return false;
+        }
+        try {
+            save(target.expected);
+            return true;
+        } catch (const catalogue::FileChangedMeanwhile&) {
+            // Another program saved the file after the check: what it wrote is asked about.
+        }
     }
-    return platform::AskYesNo(
-               this, QStringLiteral("Файл %1 был изменён другой программой. Заменить его вашим "
-                                    "списком?")
-                         .arg(name)) == platform::Answer::Yes;
 }
 
 bool TForm1::Save()
 {
-    if (!MayReplace(DataFileName())) {
-        return false;
-    }
-    document_.Save(this);
-    return true;
+    return SaveReplacing(DataFileName(),
+                         [this](const auto& expected) { document_.Save(this, expected); });
 }
 
 bool TForm1::SaveAs()
 {
     const std::optional<QString> name = platform::Execute(*SaveDialog1);
-    if (!name || !MayReplace(*name)) {
-        return false;
-    }
-    document_.SaveAs(this, *name);
-    return true;
+    return name && SaveReplacing(*name, [this, &name](const auto& expected) {
+               document_.SaveAs(this, *name, expected);
+           });
 }
 
 bool TForm1::SettleUnsavedChanges()

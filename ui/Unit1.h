@@ -11,6 +11,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QAction;
 class QFileDialog;
 class QMenu;
@@ -115,9 +118,13 @@ private:
     void BuildButtons(QWidget* client);
     void BuildMenus();
     void SetTitle();
-    // Whether a save may replace the file `name`: true unless another program changed the
-    // current file since it was read or saved here and the user answers "Нет".
-    bool MayReplace(const QString& name);
+    // Saves to `name` by `save`, which gets the identity the file must still have under the
+    // save's lock. When another program changed the current file since it was read or saved
+    // here, asks first; when it changes again between the answer and the lock, asks again.
+    // False when the user answers "Нет": nothing is written.
+    bool SaveReplacing(
+        const QString& name,
+        const std::function<void(const std::optional<catalogue::recovery::Identity>&)>& save);
     // Add asks for the five texts of the new row.
     catalogue::RowTexts AskNewRow();
     // The grid's current cell follows the table's, and the other way round.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include <fcntl.h>
@@ -72,29 +73,68 @@ void TakeStat(const struct stat& st, Identity& identity)
     identity.changed = FromTimespec(st.st_ctim);
 }
 
+FileTime Now()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return FromTimespec(now);
+}
+
+// The content hash of the regular file open as `fd`, read through `fd` when it may be read.
+void HashOpenFile(int fd, Identity& identity)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_WRONLY) {
+        HashContent(fd, identity);
+        return;
+    }
+    const std::string again = "/proc/self/fd/" + std::to_string(fd);
+    const int readable = ::open(again.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (readable < 0) {
+        return;
+    }
+    struct stat st
+    {};
+    // The same file, not whatever the name came to name since.
+    if (::fstat(readable, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == identity.device &&
+        static_cast<std::uint64_t>(st.st_ino) == identity.inode) {
+        HashContent(readable, identity);
+    }
+    ::close(readable);
+}
+
 } // namespace
+
+Identity ReadIdentity(int fd)
+{
+    Identity identity;
+    identity.readAt = Now();
+    struct stat st
+    {};
+    if (::fstat(fd, &st) == 0) {
+        TakeStat(st, identity);
+        if (S_ISREG(st.st_mode)) {
+            HashOpenFile(fd, identity);
+        }
+    }
+    return identity;
+}
 
 Identity ReadIdentity(const std::filesystem::path& path)
 {
-    Identity identity;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    identity.readAt = FromTimespec(now);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st
-    {};
     if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR && ::stat(path.c_str(), &st) == 0) {
+        const int openErr = errno;
+        Identity identity;
+        identity.readAt = Now();
+        struct stat st
+        {};
+        if (openErr != ENOENT && openErr != ENOTDIR && ::stat(path.c_str(), &st) == 0) {
             TakeStat(st, identity);
         }
         return identity;
     }
-    if (::fstat(fd, &st) == 0) {
-        TakeStat(st, identity);
-        if (S_ISREG(st.st_mode)) {
-            HashContent(fd, identity);
-        }
-    }
+    Identity identity = ReadIdentity(fd);
     ::close(fd);
     return identity;
 }

@@ -50,6 +50,11 @@ inline constexpr std::int64_t TimestampGranularityNs = 2'000'000'000;
 // cannot be opened (no read permission) is taken by stat of its name, without a content hash.
 // A missing name gives exists == false. Never throws.
 Identity ReadIdentity(const std::filesystem::path& path);
+// The identity of the file open as `fd`, by its fstat: a save checks the file it holds locked.
+// A descriptor open for writing only is read for the content hash through a second, read-only
+// open of the same file (/proc/self/fd), since a lock is taken on a descriptor opened for
+// writing; without read permission there is no content hash. Never throws.
+Identity ReadIdentity(int fd);
 
 // Whether `now` is the same file, unchanged, as `remembered`. The content hashes are compared
 // only when the times cannot tell: when the remembered modification time lies within

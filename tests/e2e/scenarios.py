@@ -5,12 +5,14 @@ Undo and Redo, Exit (menu, key and close button), Export to CSV and Print, and t
 error box and the question before unsaved changes go."""
 
 import os
+import signal
 import subprocess
 import time
 
 from desktop import StepFailed, wait_until
 from menus import menu_keys, popup_keys
 from records import data_file
+from recovery_copy import copies, steps_held
 from session import HELD_FILE, MAIN_TITLE, QUESTION_TITLE
 
 # Four phones that each sort puts in another order; texts sort by their Windows-1251 codes,
@@ -458,7 +460,102 @@ def long_load(session):
         session.expect_ended()
 
 
+def sort_by_price(session):
+    session.desktop.key(*menu_keys("Дополнительно", "Сортировать по ...", "Цене"))
+
+
+def wait_for_copy(session, steps):
+    """Waits until the recovery copy's header says it holds `steps` steps."""
+    wait_until("the recovery copy to hold %d steps" % steps,
+               lambda: steps_held(session.recovery_folder()) == steps)
+
+
+def recover_and_save(session, name):
+    """A start after the program ended unsaved: the question offers the copy, "Да" shows its
+    list under its file's name, Ctrl+S saves it there."""
+    session.start()
+    session.answer_question("Да")
+    session.expect_alone(session.file_title(name))
+    session.desktop.key("ctrl+s")
+
+
+def recovery_after_kill(session):
+    """Unsaved work outlives the program: killed once its recovery copy says it is up to
+    date, killed right after a change, ended by SIGTERM; a second program running meanwhile
+    is not offered the first one's copy."""
+    desktop = session.desktop
+    write(session, "shop.dat", SHOP)
+    without_second = SHOP[:1] + SHOP[2:]
+    by_price = sorted_rows(without_second, 3)
+    with session.step("Ctrl+O opens the shop's file"):
+        open_by_ctrl_o(session, "shop.dat")
+
+    with session.step("a deletion and a sort reach the copy; SIGKILL ends the program"):
+        delete_by_popup(session, 2)
+        sort_by_price(session)
+        wait_for_copy(session, 2)
+        session.kill(signal.SIGKILL)
+
+    with session.step("the next start offers the copy; Да and a save give the table"):
+        recover_and_save(session, "shop.dat")
+        session.expect_file("shop.dat", data_file(by_price))
+        wait_until("the copy to go", lambda: not copies(session.recovery_folder()))
+
+    with session.step("killed right after a change: the copy gives the change or the one "
+                      "before, never another table"):
+        delete_by_popup(session, 1)
+        wait_for_copy(session, 1)
+        delete_by_popup(session, 1)
+        session.kill(signal.SIGKILL)
+        recover_and_save(session, "shop.dat")
+        wait_until("the recovered list saved",
+                   lambda: open(session.path("shop.dat"), "rb").read() in
+                   (data_file(by_price[1:]), data_file(by_price[2:])))
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("a second program running meanwhile is not offered the copy"):
+        write(session, "shop.dat", SHOP)
+        open_by_ctrl_o(session, "shop.dat")
+        delete_by_popup(session, 1)
+        wait_for_copy(session, 1)
+        second = session.launch()
+        try:
+            window = desktop.wait_window(second.pid, MAIN_TITLE)
+            wait_until("the second program to have the keyboard",
+                       lambda: desktop.focused_window() == window)
+            # Its offer comes before it takes input: the file dialog comes, no question.
+            desktop.key("ctrl+o")
+            dialog = desktop.wait_window(second.pid, "Открыть")
+            if set(desktop.visible_windows(second.pid)) != {window, dialog}:
+                raise StepFailed("the second program shows %r"
+                                 % desktop.visible_windows(second.pid))
+        finally:
+            second.kill()
+            second.wait()
+        if steps_held(session.recovery_folder()) != 1:
+            raise StepFailed("the first program's copy was taken")
+
+    with session.step("SIGTERM right after a change: the copy holds it"):
+        # The keyboard back with the first program's window.
+        session.click_cell(1, 1)
+        desktop.park_pointer()
+        session.expect_alone(session.file_title("shop.dat"))
+        sort_by_price(session)
+        session.kill(signal.SIGTERM)
+        if steps_held(session.recovery_folder()) != 2:
+            raise StepFailed("SIGTERM left the copy without the last change")
+        recover_and_save(session, "shop.dat")
+        session.expect_file("shop.dat", data_file(sorted_rows(SHOP[1:], 3)))
+
+    with session.step("Ctrl+Q ends the program and leaves no copy"):
+        desktop.key("ctrl+q")
+        session.expect_ended()
+        if copies(session.recovery_folder()):
+            raise StepFailed("copies left: %r" % copies(session.recovery_folder()))
+
+
 SCENARIOS = {
+    "recovery_after_kill": recovery_after_kill,
     "files_by_keyboard": files_by_keyboard,
     "records_by_mouse_and_keys": records_by_mouse_and_keys,
     "export_and_print": export_and_print,

@@ -66,18 +66,38 @@ class Session:
         env["LD_PRELOAD"] = " ".join(sanitizer_runtimes(program) + [held_reads])
         env["KLOVERIN_TEST_HELD_FILE"] = self.path(HELD_FILE)
         env["KLOVERIN_TEST_HELD_RELEASE"] = self.release_fifo
+        self.env = env
+        self.program = program
         self.log = open(os.path.join(work, "program.log"), "w")
         self.process = None
         # A start that fails leaves a picture of the screen, and nothing running.
         try:
             with self.step("start"):
-                self.process = subprocess.Popen([program], cwd=self.folder, env=env,
-                                                stdout=self.log, stderr=subprocess.STDOUT)
-                self.main = self.desktop.wait_window(self.process.pid, MAIN_TITLE)
-                self.desktop.park_pointer()
+                self.start()
         except BaseException:
             self.close()
             raise
+
+    def start(self):
+        """Starts the program and waits for its main window."""
+        self.process = self.launch()
+        self.main = self.desktop.wait_window(self.process.pid, MAIN_TITLE)
+        self.desktop.park_pointer()
+
+    def launch(self):
+        """Another run of the program, with the same home and data folder."""
+        return subprocess.Popen([self.program], cwd=self.folder, env=self.env,
+                                stdout=self.log, stderr=subprocess.STDOUT)
+
+    def kill(self, signal):
+        """Sends `signal` to the program and waits for it to end."""
+        self.process.send_signal(signal)
+        self.process.wait(30)
+
+    def recovery_folder(self):
+        """Where the program keeps its recovery copies: its data folder under the home
+        folder, as Qt gives it when XDG_DATA_HOME is not set."""
+        return os.path.join(self.work, ".local", "share", "kloverin", "recovery")
 
     def close(self):
         if self.process is not None and self.process.poll() is None:

@@ -10,6 +10,7 @@
 #include "ui/platform/CodePage1251.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,7 +155,11 @@ private slots:
         QCOMPARE(program_->QuestionsAsked().size(), std::size_t{1});
         QVERIFY(program_->QuestionsAsked()[0].text.startsWith(
             u"Найдены несохранённые изменения файла /shop/stock.dat от "_s));
-        QVERIFY(program_->QuestionsAsked()[0].text.endsWith(u". Восстановить?"_s));
+        // The last change's date and time, as "24.12.2026 17:54".
+        QVERIFY(
+            QRegularExpression(u" от \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d\\. Восстановить\\?$"_s)
+                .match(program_->QuestionsAsked()[0].text)
+                .hasMatch());
         QCOMPARE(std::filesystem::exists(copy), answer == Answer::Cancel);
         if (answer == Answer::Yes) {
             ExpectSameTable(expected, document.Table());
@@ -245,6 +250,53 @@ private slots:
         document.Add({"d", "e", "f", "3", "4"});
         program_->Form1().Button3Click();
         QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
+    }
+
+    void ChangeBetweenTheAnswerAndTheLockAsksAgain()
+    {
+        const QString path = testing_ui::OpenStock(*program_, Stock());
+        TCatalogueDocument& document = program_->Form1().Document();
+        document.Add({"a", "b", "c", "1", "2"});
+        // Another program saves its list under the name: a new file renamed over it.
+        const auto saveElsewhere = [this, &path](const RowTexts& row) {
+            const QString other = program_->PathOf(u"other.dat"_s);
+            testing_ui::WriteDataFile(other, {row});
+            return ::rename(QFile::encodeName(other).constData(),
+                            QFile::encodeName(path).constData()) == 0;
+        };
+        QVERIFY(saveElsewhere(Stock()[0]));
+        // While the first question is up, it saves once more: the answer was given about a
+        // file that is no longer there when the save takes its lock.
+        QStringList asked;
+        std::vector<Answer> answers = {Answer::Yes, Answer::No};
+        bool savedMeanwhile = false;
+        program_->Answerers().questionBox = [&](const QString&, const QString& text) -> Answer {
+            asked.push_back(text);
+            if (asked.size() == 1 && !savedMeanwhile) {
+                savedMeanwhile = saveElsewhere(Stock()[1]);
+            }
+            return answers[static_cast<std::size_t>(asked.size() - 1) % answers.size()];
+        };
+        program_->Form1().Button3Click();
+        QVERIFY(savedMeanwhile);
+        const QString question =
+            u"Файл %1 был изменён другой программой. Заменить его вашим списком?"_s.arg(path);
+        QCOMPARE(asked, QStringList({question, question}));
+        // "Нет" to the second: the second program's file stands.
+        catalogue::Table theirs;
+        catalogue::Load(path.toStdString(), theirs);
+        QCOMPARE(theirs.RowCount(), 2);
+        QVERIFY(theirs.RowAt(1) == Stock()[1]);
+        QVERIFY(document.Modified());
+
+        answers = {Answer::Yes};
+        asked.clear();
+        program_->Form1().Button3Click();
+        QCOMPARE(asked, QStringList({question}));
+        QVERIFY(!document.Modified());
+        catalogue::Table ours;
+        catalogue::Load(path.toStdString(), ours);
+        QCOMPARE(ours.RowCount(), document.Table().RowCount());
     }
 
 private:
