@@ -26,6 +26,7 @@ namespace platform {
 
 std::chrono::milliseconds LongOperation::ProgressWindowDelay{500};
 std::chrono::milliseconds LongOperation::ProgressBarInterval{100};
+catalogue::ProgressObserver* LongOperation::StepObserver = nullptr;
 const char* const LongOperation::WindowName = "ProgressWindow";
 std::function<void()> LongOperation::WorkerStarts;
 

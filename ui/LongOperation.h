@@ -29,6 +29,9 @@ public:
     // How often the bar is brought up to date from the step's progress. Tests lower it to
     // see the step's first progress at once.
     static std::chrono::milliseconds ProgressBarInterval;
+    // Told of every advance of each step's progress; none in the program. Tests set it to hold
+    // a step at a known point of its work until they let it go.
+    static catalogue::ProgressObserver* StepObserver;
 
     // The object name of the progress window.
     static const char* const WindowName;
@@ -84,7 +87,7 @@ auto LongOperation::Run(QWidget* window, const QString& step, OnExit onExit, Wor
     -> std::invoke_result_t<Work&, catalogue::Progress&>
 {
     using Result = std::invoke_result_t<Work&, catalogue::Progress&>;
-    catalogue::Progress progress;
+    catalogue::Progress progress(StepObserver);
     if constexpr (std::is_void_v<Result>) {
         RunOnWorker(window, step, onExit, progress, [&] { work(progress); });
     } else {

@@ -1,10 +1,10 @@
 // A load, search, save or sort asked to stop throws Cancelled and leaves everything as it was
 // before the call: the table's rows, header and current cell, the file's bytes, the folder.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Enough rows that an operation takes many stop checks (tens of milliseconds).
+// More rows than any operation handles between two looks at a stop (65536 at most), so that
+// each one reports progress and then looks again before it ends.
 constexpr int LargeRows = 150000;
 
 // Rows in no order of any column; the model and the price differ from row to row.
@@ -119,37 +120,42 @@ TEST_F(Stop, AskedBeforeTheCallChangesNothing)
     }
 }
 
-// The stop comes from another thread once the operation has reported some progress, as from
-// the window's "Отмена". A stop that comes too late to be seen (a loaded machine) lets the
-// operation finish; then the attempt is repeated, and the result must at least be right.
-TEST_F(Stop, AskedPartWayFromAnotherThreadChangesNothing)
+// Asks its Progress to stop at the first advance, from the thread that advanced, as the
+// window's "Отмена" would at that moment; notes how far the operation was then.
+class StopAtFirstAdvance : public catalogue::ProgressObserver
+{
+public:
+    void Advanced(Progress& progress) noexcept override
+    {
+        if (!asked_.exchange(true)) {
+            doneWhenAsked_.store(progress.Done());
+            progress.RequestStop();
+        }
+    }
+    bool Asked() const { return asked_.load(); }
+    std::uint64_t DoneWhenAsked() const { return doneWhenAsked_.load(); }
+
+private:
+    std::atomic<bool> asked_{false};
+    std::atomic<std::uint64_t> doneWhenAsked_{0};
+};
+
+// The stop comes once the operation has reported some progress. It is asked for from within
+// that first report, so no thread races the operation: with LargeRows (more than any
+// operation's rows between two looks at a stop) every operation looks again after its first
+// report, before it changes anything, and must stop there.
+TEST_F(Stop, AskedPartWayChangesNothing)
 {
     for (const Operation& op : operations) {
         SCOPED_TRACE(op.name);
-        bool stopped = false;
-        for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
-            const Snapshot before = Take();
-            Progress progress;
-            {
-                const std::jthread watcher([&progress](const std::stop_token& done) {
-                    while (!done.stop_requested() && progress.Done() == 0) {
-                        std::this_thread::yield();
-                    }
-                    progress.RequestStop();
-                });
-                try {
-                    op.run(*this, &progress);
-                } catch (const Cancelled&) {
-                    stopped = true;
-                }
-            }
-            EXPECT_GT(progress.Total(), 0U);
-            EXPECT_LE(progress.Done(), progress.Total());
-            if (stopped) {
-                EXPECT_TRUE(Take() == before);
-            }
-        }
-        EXPECT_TRUE(stopped) << "the operation never saw the stop";
+        const Snapshot before = Take();
+        StopAtFirstAdvance observer;
+        Progress progress(&observer);
+        EXPECT_THROW(op.run(*this, &progress), Cancelled);
+        EXPECT_TRUE(observer.Asked());
+        EXPECT_GT(observer.DoneWhenAsked(), 0U);
+        EXPECT_LT(progress.Done(), progress.Total());
+        EXPECT_TRUE(Take() == before);
     }
 }
 

@@ -88,7 +88,21 @@ fi
 [ "$alive" = yes ] || { echo "the program ended after showing its window" >&2; exit 1; }
 echo "window $found shown: $name"
 INNER
-HOME=$work xvfb-run -a -s '-screen 0 1280x1024x24' bash "$work/window.sh" "$program" "$title" \
+# The server takes the first free display number itself and writes it once it takes
+# connections (-displayfd): a number picked beforehand, as xvfb-run -a does, can be taken
+# meanwhile by another server starting on the machine.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+# A deadline only: the number comes once the server is up.
+for _ in $(seq 1 600); do
+    grep -q . "$work/display" 2>/dev/null && break
+    kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+    sleep 0.1
+done
+display=$(head -n1 "$work/display")
+[ -n "$display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb told no display number"; }
+HOME=$work DISPLAY=":$display" bash "$work/window.sh" "$program" "$title" \
     >"$work/window.log" 2>&1 ||
     { cat "$work/window.log" >&2; fail "the main window of the unpacked program did not show"; }
 cat "$work/window.log"

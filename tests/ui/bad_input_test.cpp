@@ -10,6 +10,7 @@
 #include "tests/support/record_bytes.h"
 
 #include "ui/CatalogueModel.h"
+#include "ui/LongOperation.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/InputBox.h"
 #include "ui/platform/ApplicationSetup.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -416,6 +418,9 @@ namespace {
 
 constexpr std::string_view MemoryChildOption = "--memory-child";
 
+// How long a memory child may take before it counts as hung: far beyond any machine's pace.
+constexpr std::chrono::seconds ChildDeadline{300};
+
 // Caps the address space of this process at what it maps now and `headroom` bytes more.
 // Qt's painting thread is let end first, as it does once the window has been idle, so that
 // the command under the cap has to start it again.
@@ -457,10 +462,18 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
         return u"setrlimit failed"_s;
     }
     o.program.Answerers().errorBox = {}; // the real box
-    const ModalAnswer answer = WhenModal<QMessageBox>([&](QMessageBox* box) {
-        report = box->windowTitle() + u"\n"_s + box->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
+    // The search fills the memory for as long as the machine takes. Had it lasted past the
+    // progress window's delay, that window would have come up over the filling, and the
+    // answer below, given up at its deadline, would have rejected it, stopping the search
+    // before any box: the window stays away here, and the answer waits for the box alone,
+    // its deadline (as the child's alarm) only a guard against a hang.
+    platform::LongOperation::ProgressWindowDelay = std::chrono::hours(1);
+    const ModalAnswer answer = WhenModal<QMessageBox>(
+        [&](QMessageBox* box) {
+            report = box->windowTitle() + u"\n"_s + box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        },
+        ChildDeadline);
     RunOnFile(o.program, command, big);
     if (command == u"search"_s) {
         // Open for the criteria to be corrected, until "Отмена".
@@ -507,7 +520,8 @@ int MemoryChildMain(int argc, char** argv)
 {
     QApplication application(argc, argv);
     platform::PrepareApplication(application);
-    ::alarm(60); // a child that hangs dies, and the test reports it
+    // A child that hangs dies, and the test reports it.
+    ::alarm(static_cast<unsigned>(ChildDeadline.count()) + 10);
     const QStringList arguments = QApplication::arguments();
     QString report;
     try {
@@ -531,7 +545,7 @@ int MemoryChildMain(int argc, char** argv)
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
                 QStringList{QString::fromLatin1(MemoryChildOption)} + arguments);
-    if (!child.waitForFinished(90'000)) {
+    if (!child.waitForFinished(static_cast<int>((ChildDeadline.count() + 30) * 1000))) {
         return u"the program did not end: "_s + child.errorString();
     }
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {

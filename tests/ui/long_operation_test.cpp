@@ -20,12 +20,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <future>
+#include <semaphore>
 #include <string>
-#include <thread>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -33,7 +33,8 @@ using platform::LongOperation;
 
 namespace {
 
-// Enough records that every long step takes tens of milliseconds, many looks at a stop.
+// Enough records that every long step reports progress (a few times 16384 units at most between
+// two reports) and looks at a stop after its first report.
 constexpr int LargeRecords = 500000;
 
 // The records of a large stock in no order of any column, made once.
@@ -81,9 +82,65 @@ std::size_t Digest(const catalogue::Table& table)
     return digest;
 }
 
+// Holds the next long step at its first progress, on its worker, until the test lets it go:
+// what the test does while the step runs then certainly happens while it runs, however busy
+// the machine is and however fast the step. `whileHeld`, when set, runs on the window's thread
+// meanwhile, and the step goes on after it; otherwise Release() lets it go.
+class StepHold : public catalogue::ProgressObserver
+{
+public:
+    explicit StepHold(std::function<void()> whileHeld = {}) : whileHeld_(std::move(whileHeld))
+    {
+        LongOperation::StepObserver = this;
+    }
+    ~StepHold()
+    {
+        Release();
+        LongOperation::StepObserver = nullptr;
+    }
+    StepHold(const StepHold&) = delete;
+    StepHold& operator=(const StepHold&) = delete;
+
+    void Advanced(catalogue::Progress&) noexcept override
+    {
+        if (held_.exchange(true)) {
+            return;
+        }
+        if (whileHeld_) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [this] {
+                    whileHeld_();
+                    Release();
+                },
+                Qt::QueuedConnection);
+        }
+        // A deadline only so that a test that never lets go fails instead of hanging.
+        if (!go_.try_acquire_for(std::chrono::minutes(2))) {
+            timedOut_ = true;
+        }
+    }
+    void Release()
+    {
+        if (!released_.exchange(true)) {
+            go_.release();
+        }
+    }
+    bool Held() const { return held_.load(); }
+    bool TimedOut() const { return timedOut_.load(); }
+
+private:
+    std::function<void()> whileHeld_;
+    std::atomic<bool> held_{false};
+    std::atomic<bool> released_{false};
+    std::atomic<bool> timedOut_{false};
+    std::binary_semaphore go_{0};
+};
+
 // Watches the progress window: how often it came up and what it said, and, when told, presses
 // its "Отмена" as soon as its bar shows the step's first progress (the bar follows the step
-// without pause in these tests), so that the step is stopped part-way.
+// without pause in these tests) and then calls `afterCancel`: with a StepHold that holds the
+// step at that progress and is let go there, the step is certainly stopped part-way.
 class ProgressWindowWatch : public QObject
 {
 public:
@@ -103,8 +160,7 @@ public:
     QString label;
     Qt::WindowModality modality = Qt::NonModal;
     QString cancelText;
-    // What to do while the window is up, before any "Отмена".
-    std::function<void(QProgressDialog&)> whileUp;
+    std::function<void()> afterCancel;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -127,13 +183,9 @@ protected:
                             QTest::mouseClick(bar->window()->findChild<QPushButton*>(),
                                               Qt::LeftButton);
                         }
-                    }
-                });
-            }
-            if (whileUp) {
-                QTimer::singleShot(0, this, [this, window = QPointer<QProgressDialog>(dialog)] {
-                    if (window != nullptr) {
-                        whileUp(*window);
+                        if (afterCancel) {
+                            afterCancel();
+                        }
                     }
                 });
             }
@@ -251,8 +303,12 @@ void LongOperationTest::cancelLeavesEverythingAsItWas()
     const QStringList entries = QDir(o.program.Folder()).entryList(QDir::Files | QDir::Hidden);
     LongOperation::ProgressWindowDelay = std::chrono::milliseconds(0);
 
+    // The step is held at its first progress until "Отмена" has been pressed, and looks at
+    // the stop right after.
+    StepHold hold;
     ProgressWindowWatch watch(byEscape ? ProgressWindowWatch::Cancel::ByEscape
                                        : ProgressWindowWatch::Cancel::ByButton);
+    watch.afterCancel = [&hold] { hold.Release(); };
     if (command == u"Open"_s) {
         // The deletion is not saved: the question before it goes is answered "Нет".
         o.program.AnswerQuestions({platform::Answer::No});
@@ -274,6 +330,8 @@ void LongOperationTest::cancelLeavesEverythingAsItWas()
         Choose(form, qPrintable(command));
     }
 
+    QVERIFY(hold.Held());
+    QVERIFY(!hold.TimedOut());
     QCOMPARE(watch.shown, 1);
     QCOMPARE(watch.label, step);
     QVERIFY(o.program.ErrorBoxes().empty());
@@ -304,11 +362,16 @@ void LongOperationTest::progressWindowNamesTheStepWhileTheWindowPaints()
     WriteBytes(path, LargeFileBytes());
     ProgressWindowWatch watch(ProgressWindowWatch::Cancel::No);
     bool painted = false;
-    watch.whileUp = [&](QProgressDialog&) {
+    bool windowUp = false;
+    // The load is held at its first progress while the main window is grabbed.
+    const StepHold hold([&] {
+        windowUp = ProgressWindowLeft();
         const QImage shot = program.Form1().grab().toImage();
         painted = !shot.isNull() && shot.pixel(2, 2) != shot.pixel(shot.width() / 2, 60);
-    };
+    });
     OpenThroughButton(program, path);
+    QVERIFY(hold.Held());
+    QVERIFY(windowUp);
     QCOMPARE(watch.shown, 1);
     QCOMPARE(watch.label, u"Открытие склад.dat…"_s);
     QCOMPARE(watch.modality, Qt::ApplicationModal);
@@ -328,24 +391,15 @@ void LongOperationTest::windowsTakeNoInputBeforeTheProgressWindowShows()
     const QString path = program.PathOf(u"склад.dat"_s);
     WriteBytes(path, LargeFileBytes());
     TForm1& form = program.Form1();
-    // The step's worker waits until the input has come.
-    std::promise<void> started;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    LongOperation::WorkerStarts = [&] {
-        started.set_value();
-        released.wait();
-    };
     bool closed = true;
-    QTimer::singleShot(0, &form, [&] {
-        started.get_future().wait();
+    // The input comes while the load is held at its first progress.
+    const StepHold hold([&] {
         Click(form, "Button2");                                 // Create: would ask for a name
         QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier); // Open: would show its dialog
         closed = form.close();
-        release.set_value();
     });
     OpenThroughButton(program, path);
-    LongOperation::WorkerStarts = {};
+    QVERIFY(hold.Held());
     QVERIFY(!closed);
     QVERIFY(program.AskedPrompts().empty());
     QCOMPARE(program.FileDialogsShown(), 1);
@@ -388,10 +442,12 @@ void LongOperationTest::errorOfALongStepComesInItsBoxAfterTheProgressWindow()
     QCOMPARE(form.CatalogueTable().Cells(catalogue::PriceColumn, bad - 1), std::to_string(largest));
 }
 
-// Commands on a small stock end long before the delay: no progress window, not even briefly.
+// Commands on a small stock end before the delay: no progress window, not even briefly. The
+// delay is an hour here, so that a slow machine cannot make one of them last as long; a
+// window shown at a step's start would still show.
 void LongOperationTest::shortCommandsShowNoProgressWindow()
 {
-    LongOperation::ProgressWindowDelay = std::chrono::milliseconds(500);
+    LongOperation::ProgressWindowDelay = std::chrono::hours(1);
     Program program;
     ProgressWindowWatch watch(ProgressWindowWatch::Cancel::No);
     const QString path = OpenStock(program, ThreePhones());
@@ -414,14 +470,14 @@ void LongOperationTest::shortCommandsShowNoProgressWindow()
 // The program told to quit while a step runs (QCoreApplication::exit(), after which every
 // nested exec() returns at once): the wait still sleeps between the events that come, takes
 // them, and ends when the step ends, not before. The step is held until the test's own
-// progress is asked to stop, which an event queued after the exit does; the wait's rounds
+// `release` is given, which an event queued after the exit does; the wait's rounds
 // are the event loop's sleeps, a handful here, where a wait that spun would count none or
 // thousands.
 void LongOperationTest::exitDuringAStepNeitherSpinsNorEndsTheWait()
 {
     LongOperation::ProgressWindowDelay = std::chrono::hours(1);
     QWidget window;
-    catalogue::Progress held;
+    std::binary_semaphore release{0};
     int rounds = 0;
     const QMetaObject::Connection counting =
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
@@ -433,15 +489,13 @@ void LongOperationTest::exitDuringAStepNeitherSpinsNorEndsTheWait()
             &window,
             [&] {
                 released = true;
-                held.RequestStop();
+                release.release();
             },
             Qt::QueuedConnection);
     });
     bool stepEnded = false;
     LongOperation::Run(&window, u"Шаг…"_s, LongOperation::OnExit::Stop, [&](catalogue::Progress&) {
-        while (!held.StopRequested()) {
-            std::this_thread::yield();
-        }
+        release.acquire();
         stepEnded = true;
     });
     disconnect(counting);

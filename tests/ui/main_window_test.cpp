@@ -817,7 +817,7 @@ void MainWindowTest::exitEndsTheProgramWithoutAQuestion()
     OpenStock(program, ThreePhones());
     bool ended = false;
     QTimer::singleShot(0, &program.Form1(), [&] { Choose(program.Form1(), "N6"); });
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(1); }); // a deadline only
     ended = QApplication::exec() == 0;
     QVERIFY(ended);
     QVERIFY(!program.Form1().isVisible());
@@ -872,7 +872,7 @@ void MainWindowTest::standardKeysRunTheirEntries()
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
         QTimer::singleShot(0, &form, [] { QCoreApplication::exit(2); });
     });
-    QTimer::singleShot(5000, &form, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(60000, &form, [] { QCoreApplication::exit(1); }); // a deadline only
     const int ended = QApplication::exec();
     QCOMPARE(triggered.count(), 1);
     QVERIFY(program.ErrorBoxes().empty());
