@@ -14,11 +14,12 @@ from desktop import Desktop, StepFailed, wait_until
 MAIN_TITLE = "Кловерин"
 # The caption of the error box and of the question box: the program file's name.
 QUESTION_TITLE = "kloverin"
-# The main window's client area as designed; the menu bar lies above it, the status line
-# under it, as high as its text in the desktop's font.
+# The main window's client area as designed; the menu bar lies above it and the status line
+# under it, each as high as its text in the desktop's font, so where the client area begins
+# is measured on the screen (Session.client_top).
 CLIENT_HEIGHT = 406
-STATUS_LINE_HEIGHT = 21
 GRID_LEFT, GRID_TOP, ROW_HEIGHT = 8, 8, 24
+GRID_WIDTH, GRID_HEIGHT = 684, 364
 COLUMN_WIDTHS = (141, 175, 188, 78, 84)
 BUTTONS = {"Создать": (8, 105), "Сахранить": (120, 105), "Открыть": (232, 99),
            "Добавить": (336, 97), "Поиск": (592, 97)}
@@ -75,6 +76,7 @@ class Session:
                                                 stdout=self.log, stderr=subprocess.STDOUT)
                 self.main = self.desktop.wait_window(self.process.pid, MAIN_TITLE)
                 self.desktop.park_pointer()
+                self.client_top = wait_until("the grid to be painted", self.measure_client_top)
         except BaseException:
             self.close()
             raise
@@ -201,9 +203,26 @@ class Session:
 
     # --- where things are ----------------------------------------------------------
 
+    def measure_client_top(self):
+        """How far below the main window's top edge its client area begins (the menu bar's
+        height), or None while the window is not painted yet. Read from the pixels, once, before
+        any other window can lie over the main one: the grid's lower edge, a line of the
+        designed client area, is where its cells or its scroll bar give way to the window's
+        background, down from the window's middle at the grid's right end."""
+        height = self.desktop.geometry(self.main)[3]
+        width, pixel = self.desktop.pixels(self.main)
+        # The client area's right margin, right of the grid, shows the background alone.
+        background = pixel(width - 2, height // 2)
+        probe = GRID_LEFT + GRID_WIDTH - 2
+        for y in range(height // 2, height):
+            if pixel(probe, y) == background:
+                top = y - GRID_TOP - GRID_HEIGHT
+                return top if 0 < top <= height - CLIENT_HEIGHT else None
+        return None
+
     def client_origin(self):
-        x, y, _, height = self.desktop.geometry(self.main)
-        return x, y + height - STATUS_LINE_HEIGHT - CLIENT_HEIGHT
+        x, y, _, _ = self.desktop.geometry(self.main)
+        return x, y + self.client_top
 
     def click_button(self, caption):
         left, width = BUTTONS[caption]
