@@ -42,8 +42,7 @@ Table& TableOf(int rows)
         for (int r = 1; r <= rows; ++r) {
             catalogue::EncodeRow({"kind " + std::to_string(r % 5), "model " + std::to_string(r),
                                   "maker " + std::to_string(r % 40),
-                                  std::to_string((r * 7919) % 100000),
-                                  std::to_string(r % 17)},
+                                  std::to_string((r * 7919) % 100000), std::to_string(r % 17)},
                                  record);
             table->PutRecordBytes(r, record);
         }
@@ -129,8 +128,7 @@ void BM_SortAndUndo(benchmark::State& state)
     Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         catalogue::SortPlan plan = catalogue::PlanSort(fixture.table, catalogue::PriceColumn);
-        TSortStep step(fixture.model, fixture.table, catalogue::PriceColumn,
-                       std::move(plan.order));
+        TSortStep step(fixture.model, fixture.table, catalogue::PriceColumn, std::move(plan.order));
         step.redo();
         step.undo();
     }
