@@ -110,12 +110,19 @@ class Session:
         then; so everything the test saw before this call, it saw while the step was held."""
         def open_fifo():
             try:
-                return [os.open(self.release_fifo, os.O_WRONLY | os.O_NONBLOCK)]
+                fifo = os.open(self.release_fifo, os.O_WRONLY | os.O_NONBLOCK)
             except OSError:
                 return None
+            try:
+                os.write(fifo, b"x")
+            except BrokenPipeError:
+                # The reader that let the open succeed was a read let go before, closing
+                # its end: no read is held yet, and the byte went nowhere.
+                os.close(fifo)
+                return None
+            return [fifo]
         [fifo] = wait_until("a read of %s to be held" % HELD_FILE, open_fifo)
         try:
-            os.write(fifo, b"x")
             # Kept open until a held read has taken the byte: the read that opened the FIFO
             # may be closing it after the byte before this one, and with no end open the
             # byte would go with the pipe; while this end is open the next held read takes it.
