@@ -108,15 +108,23 @@ void WaitForRelease()
     const int saved = errno;
     if (const char* release = std::getenv("KLOVERIN_TEST_HELD_RELEASE")) {
         static const auto read = Next<ReadFunction>("read");
-        int fifo = -1;
-        do {
-            fifo = ::open(release, O_RDONLY | O_CLOEXEC);
-        } while (fifo < 0 && errno == EINTR);
-        if (fifo >= 0) {
-            char byte = 0;
-            // Ends at the test's byte, or when the test closes its end without one.
-            while (read(fifo, &byte, 1) < 0 && errno == EINTR) {
+        // Ends at the test's byte. The end of the FIFO is no release: the test closes its end
+        // once the read before this one has taken its byte, which may be just after this read
+        // opened the FIFO; the open then waits for the test's next release.
+        for (bool released = false; !released;) {
+            int fifo = -1;
+            do {
+                fifo = ::open(release, O_RDONLY | O_CLOEXEC);
+            } while (fifo < 0 && errno == EINTR);
+            if (fifo < 0) {
+                break;
             }
+            char byte = 0;
+            ssize_t got = 0;
+            do {
+                got = read(fifo, &byte, 1);
+            } while (got < 0 && errno == EINTR);
+            released = got != 0;
             ::close(fifo);
         }
     }
