@@ -50,15 +50,18 @@ Qt::ItemFlags TCatalogueModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-TCatalogueModel::Reset::Reset(TCatalogueModel& model) : model_(model)
+TCatalogueModel::Reset::Reset(TCatalogueModel& model, ResetKind kind)
+    : model_(model), formerOrderOnly_(model.orderOnlyReset_)
 {
     ++model_.openBrackets_;
+    model_.orderOnlyReset_ = kind == ResetKind::Order;
     model_.beginResetModel();
 }
 
 TCatalogueModel::Reset::~Reset()
 {
     model_.endResetModel();
+    model_.orderOnlyReset_ = formerOrderOnly_;
     --model_.openBrackets_;
 }
 

@@ -28,18 +28,27 @@ public:
     // and closed when its scope ends, also when it ends by an error: the views then show
     // what the command changed before the error. While one is open, Changing() is true.
 
+    // What a Reset changes: the rows themselves (Open, Search, Create), or only their order
+    // (Sort and its undo), which leaves every sum over the rows as it was.
+    enum class ResetKind
+    {
+        Rows,
+        Order,
+    };
+
     // A change of the whole table (Open, Search, Create, Sort): the views are refreshed once,
     // never once a row, so a million rows cost one reset.
     class Reset
     {
     public:
-        explicit Reset(TCatalogueModel& model);
+        explicit Reset(TCatalogueModel& model, ResetKind kind = ResetKind::Rows);
         ~Reset();
         Reset(const Reset&) = delete;
         Reset& operator=(const Reset&) = delete;
 
     private:
         TCatalogueModel& model_;
+        bool formerOrderOnly_;
     };
 
     // One row inserted or removed: the views learn of that row alone and keep their scroll
@@ -76,6 +85,9 @@ public:
     // Whether a bracket is open. The views move their current cell with the rows then, which
     // is the model's doing, not the user's.
     bool Changing() const { return openBrackets_ > 0; }
+    // Whether the reset being announced (modelAboutToBeReset, modelReset) moved the rows and
+    // changed nothing else: those who keep a sum over the rows keep it then.
+    bool OrderOnlyReset() const { return orderOnlyReset_; }
 
     // The model's index of the table's cell (col, row), row >= 1.
     QModelIndex IndexOfCell(int col, int row) const { return index(row - 1, col); }
@@ -89,4 +101,5 @@ signals:
 private:
     catalogue::Table& table_;
     int openBrackets_ = 0;
+    bool orderOnlyReset_ = false;
 };

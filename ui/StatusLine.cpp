@@ -56,6 +56,8 @@ QLabel* TStatusLine::AddLabel(const char* name, bool permanent)
     auto* label = new QLabel(this);
     label->setObjectName(QLatin1String(name));
     if (permanent) {
+        // The bar sets its fields 6 pixels apart, which runs "Изменён Записей: 4" together.
+        label->setContentsMargins(8, 0, 0, 0);
         addPermanentWidget(label);
     } else {
         addWidget(label, 1);

@@ -3,9 +3,13 @@
 #include "ui/CatalogueModel.h"
 
 TStockValue::TStockValue(const catalogue::Table& table, TCatalogueModel& model, QObject* parent)
-    : QObject(parent), table_(table)
+    : QObject(parent), table_(table), model_(model)
 {
-    connect(&model, &QAbstractItemModel::modelReset, this, &TStockValue::SumAgain);
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] {
+        if (!model_.OrderOnlyReset()) {
+            SumAgain();
+        }
+    });
     connect(&model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { Adjust(first, last, 1); });
     // Taken away while the rows are still there to be read.

@@ -2,8 +2,9 @@
 
 // The stock value of the table the model shows (catalogue/stock_value.h), kept up to date by
 // the model's changes: a row added, changed or deleted (also by an undo or a redo) adjusts the
-// sum by that row alone; only a change of the whole table (a load, a search, their undo, a
-// sort, Create) sums the rows again, over all cores for a large table.
+// sum by that row alone; only a change of the whole table (a load, a search, their undo,
+// Create) sums the rows again, over all cores for a large table. A sort (or its undo) only
+// moves the rows, which leaves the sum and the rows left out as they were: it keeps the value.
 
 #include "catalogue/stock_value.h"
 
@@ -31,5 +32,6 @@ private:
     void Adjust(int first, int last, int sign);
 
     const catalogue::Table& table_;
+    const TCatalogueModel& model_;
     catalogue::StockValue value_;
 };

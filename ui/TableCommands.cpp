@@ -247,14 +247,14 @@ std::optional<JournalStep> TSortStep::Journal(bool undone) const
 
 void TSortStep::Undo()
 {
-    TCatalogueModel::Reset change(model_);
+    TCatalogueModel::Reset change(model_, TCatalogueModel::ResetKind::Order);
     table_.PermuteDataRows(Inverse(order_));
     SelectBefore();
 }
 
 void TSortStep::Redo()
 {
-    TCatalogueModel::Reset change(model_);
+    TCatalogueModel::Reset change(model_, TCatalogueModel::ResetKind::Order);
     table_.PermuteDataRows(order_);
     SelectAfter();
 }

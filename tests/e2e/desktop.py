@@ -146,6 +146,19 @@ class Desktop:
         return (value["Absolute upper-left X"], value["Absolute upper-left Y"],
                 value["Width"], value["Height"])
 
+    def pixels(self, window):
+        """The window's pixels as the screen shows them: (width, a function giving the
+        (r, g, b) of the pixel at (x, y) of the window)."""
+        width = self.geometry(window)[2]
+        result = subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],
+                                env=self.tool_env, capture_output=True, timeout=30)
+        data = result.stdout
+
+        def pixel(x, y):
+            start = (y * width + x) * 3
+            return data[start:start + 3]
+        return width, pixel
+
     def distinct_colours(self, window, rows):
         """How many colours the top `rows` rows of the window's pixels show on the screen: a
         window that is not painted shows what lies behind it, the black root."""

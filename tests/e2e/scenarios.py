@@ -449,11 +449,13 @@ def long_load(session):
     with session.step("a held load let go: its file is open"):
         session.choose_file("Открыть", HELD_FILE)
         progress = session.wait_window(held_title)
-        # A load that ends reads the file's first bytes twice: for its records, then for its
-        # identity (what a later save compares against).
-        session.release_held_read()
-        session.release_held_read()
-        session.expect_alone(session.file_title(HELD_FILE))
+        # A load reads the file's first bytes for its records, and again for its identity
+        # when the file's times are too close to tell a change by (a file just written):
+        # every held read is let go until the title shows the load has ended.
+        title = session.file_title(HELD_FILE)
+        session.release_held_reads_until(
+            "the load to end", lambda: session.desktop.wm_name(session.main) == title)
+        session.expect_alone(title)
 
     with session.step("Ctrl+Q ends the program"):
         desktop.key("ctrl+q")

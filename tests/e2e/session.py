@@ -14,11 +14,12 @@ from desktop import Desktop, StepFailed, wait_until
 MAIN_TITLE = "Кловерин"
 # The caption of the error box and of the question box: the program file's name.
 QUESTION_TITLE = "kloverin"
-# The main window's client area as designed; the menu bar lies above it, the status line
-# under it, as high as its text in the desktop's font.
+# The main window's client area as designed; the menu bar lies above it and the status line
+# under it, each as high as its text in the desktop's font, so where the client area begins
+# is measured on the screen (Session.client_top).
 CLIENT_HEIGHT = 406
-STATUS_LINE_HEIGHT = 21
 GRID_LEFT, GRID_TOP, ROW_HEIGHT = 8, 8, 24
+GRID_WIDTH, GRID_HEIGHT = 684, 364
 COLUMN_WIDTHS = (141, 175, 188, 78, 84)
 BUTTONS = {"Создать": (8, 105), "Сахранить": (120, 105), "Открыть": (232, 99),
            "Добавить": (336, 97), "Поиск": (592, 97)}
@@ -66,6 +67,11 @@ class Session:
         env["LD_PRELOAD"] = " ".join(sanitizer_runtimes(program) + [held_reads])
         env["KLOVERIN_TEST_HELD_FILE"] = self.path(HELD_FILE)
         env["KLOVERIN_TEST_HELD_RELEASE"] = self.release_fifo
+        # Each held read adds a byte here as it begins to wait: the count of reads held.
+        self.held_log = os.path.join(work, "held.log")
+        open(self.held_log, "wb").close()
+        self.released = 0
+        env["KLOVERIN_TEST_HELD_LOG"] = self.held_log
         self.env = env
         self.program = program
         self.log = open(os.path.join(work, "program.log"), "w")
@@ -83,6 +89,7 @@ class Session:
         self.process = self.launch()
         self.main = self.desktop.wait_window(self.process.pid, MAIN_TITLE)
         self.desktop.park_pointer()
+        self.client_top = wait_until("the grid to be painted", self.measure_client_top)
 
     def launch(self):
         """Another run of the program, with the same home and data folder."""
@@ -122,24 +129,41 @@ class Session:
             print("screenshot of the failed step: " + picture, flush=True)
             raise
 
+    def _reads_held(self):
+        """How many reads of the held file have begun to wait, all told."""
+        return os.path.getsize(self.held_log)
+
     def release_held_read(self):
-        """Waits until a read of the held file is held, then lets it go. The read has the FIFO
-        open for reading while it waits, and a non-blocking open for writing succeeds only
-        then; so everything the test saw before this call, it saw while the step was held."""
-        def open_fifo():
-            try:
-                return [os.open(self.release_fifo, os.O_WRONLY | os.O_NONBLOCK)]
-            except OSError:
-                return None
-        [fifo] = wait_until("a read of %s to be held" % HELD_FILE, open_fifo)
+        """Waits until a read of the held file is held, then lets it go; so everything the
+        test saw before this call, it saw while the step was held."""
+        wait_until("a read of %s to be held" % HELD_FILE,
+                   lambda: self._reads_held() > self.released)
+        self._let_go()
+
+    def release_held_reads_until(self, what, done):
+        """Lets every held read of the held file go until done() is true. A step may read
+        the file's first bytes more than once (a load reads them for its records, and again
+        for the file's identity when its times are too close to tell changes apart), so the
+        test does not count on a number of reads: it lets each go as it comes, until the step
+        shows its end."""
+        def probe():
+            if self._reads_held() > self.released:
+                self._let_go()
+            return done()
+        wait_until(what, probe)
+
+    def _let_go(self):
+        """Gives the held read its byte. The read opens the FIFO right after it counts itself,
+        so the open for writing waits for it at most that long."""
+        fifo = os.open(self.release_fifo, os.O_WRONLY)
         try:
             os.write(fifo, b"x")
-            # Kept open until a held read has taken the byte: the read that opened the FIFO
-            # may be closing it after the byte before this one, and with no end open the
-            # byte would go with the pipe; while this end is open the next held read takes it.
+            # Kept open until the held read has taken the byte: with no end open the byte
+            # would go with the pipe, should the read let go before still be closing it.
             wait_until("the held read to take its byte", lambda: unread_bytes(fifo) == 0)
         finally:
             os.close(fifo)
+        self.released += 1
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -221,9 +245,26 @@ class Session:
 
     # --- where things are ----------------------------------------------------------
 
+    def measure_client_top(self):
+        """How far below the main window's top edge its client area begins (the menu bar's
+        height), or None while the window is not painted yet. Read from the pixels, once, before
+        any other window can lie over the main one: the grid's lower edge, a line of the
+        designed client area, is where its cells or its scroll bar give way to the window's
+        background, down from the window's middle at the grid's right end."""
+        height = self.desktop.geometry(self.main)[3]
+        width, pixel = self.desktop.pixels(self.main)
+        # The client area's right margin, right of the grid, shows the background alone.
+        background = pixel(width - 2, height // 2)
+        probe = GRID_LEFT + GRID_WIDTH - 2
+        for y in range(height // 2, height):
+            if pixel(probe, y) == background:
+                top = y - GRID_TOP - GRID_HEIGHT
+                return top if 0 < top <= height - CLIENT_HEIGHT else None
+        return None
+
     def client_origin(self):
-        x, y, _, height = self.desktop.geometry(self.main)
-        return x, y + height - STATUS_LINE_HEIGHT - CLIENT_HEIGHT
+        x, y, _, _ = self.desktop.geometry(self.main)
+        return x, y + self.client_top
 
     def click_button(self, caption):
         left, width = BUTTONS[caption]

@@ -5,12 +5,13 @@
 //   KLOVERIN_TEST_HELD_FILE     the file whose reads are held
 //   KLOVERIN_TEST_HELD_RELEASE  a FIFO; a held read opens it for reading and waits for one
 //                               byte, which the test writes when it lets the read go
+//   KLOVERIN_TEST_HELD_LOG      optional: a file to which each held read adds one byte as it
+//                               begins to wait, so that the test counts the reads held
 //
 // A read from the first byte is where a load or a search of the file begins; the reads that
 // follow it in the same pass go through. Whatever reads the file from its start again (the
 // next load) is held again and needs a byte of its own. The test knows that a read is held
-// when its non-blocking open of the FIFO for writing succeeds, since only a held read has the
-// FIFO open for reading. Files are told apart by device and inode, looked up only for a
+// from the count in the log. Files are told apart by device and inode, looked up only for a
 // descriptor of a regular file, so the program's sockets, pipes and event descriptors pass
 // untouched. read, pread and readv are held, so that the test holds the load
 // whichever of them it reads by.
@@ -106,17 +107,35 @@ void WaitForRelease()
         waiting.wait(true, std::memory_order_relaxed);
     }
     const int saved = errno;
+    // Counted before the FIFO is opened: a test that sees the count knows that a read is held,
+    // or is about to open the FIFO and wait.
+    if (const char* log = std::getenv("KLOVERIN_TEST_HELD_LOG")) {
+        const int counted = ::open(log, O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (counted >= 0) {
+            const char held = 'h';
+            static_cast<void>(::write(counted, &held, 1));
+            ::close(counted);
+        }
+    }
     if (const char* release = std::getenv("KLOVERIN_TEST_HELD_RELEASE")) {
         static const auto read = Next<ReadFunction>("read");
-        int fifo = -1;
-        do {
-            fifo = ::open(release, O_RDONLY | O_CLOEXEC);
-        } while (fifo < 0 && errno == EINTR);
-        if (fifo >= 0) {
-            char byte = 0;
-            // Ends at the test's byte, or when the test closes its end without one.
-            while (read(fifo, &byte, 1) < 0 && errno == EINTR) {
+        // Ends at the test's byte. The end of the FIFO is no release: the test closes its end
+        // once the read before this one has taken its byte, which may be just after this read
+        // opened the FIFO; the open then waits for the test's next release.
+        for (bool released = false; !released;) {
+            int fifo = -1;
+            do {
+                fifo = ::open(release, O_RDONLY | O_CLOEXEC);
+            } while (fifo < 0 && errno == EINTR);
+            if (fifo < 0) {
+                break;
             }
+            char byte = 0;
+            ssize_t got = 0;
+            do {
+                got = read(fifo, &byte, 1);
+            } while (got < 0 && errno == EINTR);
+            released = got != 0;
             ::close(fifo);
         }
     }

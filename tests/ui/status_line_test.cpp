@@ -5,6 +5,8 @@
 
 #include "catalogue/stock_value.h"
 #include "ui/StatusLine.h"
+#include "ui/StockValue.h"
+#include "ui/TableCommands.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -77,6 +80,7 @@ private slots:
     void textsOfTheNumbers();
     void statusLineLiesUnderTheDesignedClientArea();
     void followsEveryChangeAndItsUndo();
+    void sortKeepsTheValueWithoutSummingAgain();
     void searchSaysWhatItFoundUntilTheNextChange();
     void emptyFileOpensAsAnEmptyList();
     void accessibilityTreeShowsTheTexts();
@@ -172,6 +176,39 @@ void StatusLineTest::followsEveryChangeAndItsUndo()
     // What the line says is what a sum over the table says.
     const catalogue::StockValue value = catalogue::TableStockValue(form.CatalogueTable());
     QCOMPARE(Label(form, "StatusValue"), TStatusLine::StockText(value));
+}
+
+// A sort only moves the rows: the value stays as it was, and nothing sums the rows again (which
+// would tell of it by `changed`), also in the sort's undo. A reset of the rows does sum them.
+void StatusLineTest::sortKeepsTheValueWithoutSummingAgain()
+{
+    catalogue::Table table;
+    table.PrintHeader();
+    table.SetRowCount(1);
+    table.Append({"a", "b", "c", "300", "2"});
+    table.Append({"a", "b", "c", "-7", "x"});
+    table.Append({"a", "b", "c", "100", "5"});
+    TCatalogueModel model(table);
+    TStockValue stock(table, model);
+    const catalogue::StockValue before = stock.Value();
+    QCOMPARE(before, (catalogue::StockValue{1100, 1}));
+    QSignalSpy changed(&stock, &TStockValue::changed);
+
+    catalogue::SortPlan plan = catalogue::PlanSort(table, catalogue::PriceColumn);
+    QVERIFY(MovesRows(plan.order));
+    TSortStep sort(model, table, catalogue::PriceColumn, std::move(plan.order));
+    sort.redo();
+    QCOMPARE(table.Cells(catalogue::PriceColumn, 1), "-7");
+    sort.undo();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(stock.Value(), before);
+
+    {
+        TCatalogueModel::Reset load(model);
+        table.SetRowCount(2);
+    }
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(stock.Value(), (catalogue::StockValue{600, 0}));
 }
 
 void StatusLineTest::searchSaysWhatItFoundUntilTheNextChange()
