@@ -124,8 +124,9 @@ void RemoveUnheld(const std::filesystem::path& folder, const IsStale& isStale)
         if (!isStale(std::string_view(entry->d_name))) {
             continue;
         }
-        const FileDescriptor fd(::openat(::dirfd(dir), entry->d_name,
-                                         O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+        const FileDescriptor fd(
+            ::openat(::dirfd(dir), entry->d_name,
+                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
         struct stat held
         {};
         struct stat named
@@ -212,7 +213,7 @@ std::filesystem::path StoredRedoFolder()
 
 std::filesystem::path UsableRedoFolder()
 {
-    const std::filesystem::path folder = StoredRedoFolder();
+    std::filesystem::path folder = StoredRedoFolder();
     if (folder.empty()) {
         return folder;
     }

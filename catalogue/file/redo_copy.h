@@ -71,8 +71,9 @@ std::filesystem::path FolderRedoPath(const std::filesystem::path& folder,
 // of the name (RemoveStaleRedoCopies).
 void RemoveRedoCopies(const std::filesystem::path& target, const struct stat& st);
 
-// Removes the redo copies of the name `file` left for a file it no longer names: those of an identity other than `st`'s whose save no longer runs (their lock is
-// free). A copy of the file it names now, or one still held, stays.
+// Removes the redo copies of the name `file` left for a file it no longer names: those of an
+// identity other than `st`'s whose save no longer runs (their lock is free). A copy of the file it
+// names now, or one still held, stays.
 void RemoveStaleRedoCopies(const std::filesystem::path& file, const struct stat& st);
 
 // For a reader of `file`: finds a redo copy of the file it names. With none, nothing is done

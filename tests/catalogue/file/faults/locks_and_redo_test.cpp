@@ -339,7 +339,12 @@ TEST_F(SaveLocks, StaleRedoCopiesAreRemovedByALoadOrASave)
         std::function<void(const fs::path&)> passBy;
         bool removes;
     } cases[] = {
-        {"load", [](const fs::path& file) { catalogue::Table t; catalogue::Load(file, t); }, true},
+        {"load",
+         [](const fs::path& file) {
+             catalogue::Table t;
+             catalogue::Load(file, t);
+         },
+         true},
         {"save", [this](const fs::path& file) { catalogue::Save(file, newer_.table); }, true},
         {"search",
          [](const fs::path& file) {
