@@ -109,15 +109,23 @@ class Session:
                 return [os.open(self.release_fifo, os.O_WRONLY | os.O_NONBLOCK)]
             except OSError:
                 return None
-        [fifo] = wait_until("a read of %s to be held" % HELD_FILE, open_fifo)
-        try:
-            os.write(fifo, b"x")
-            # Kept open until a held read has taken the byte: the read that opened the FIFO
-            # may be closing it after the byte before this one, and with no end open the
-            # byte would go with the pipe; while this end is open the next held read takes it.
-            wait_until("the held read to take its byte", lambda: unread_bytes(fifo) == 0)
-        finally:
-            os.close(fifo)
+        while True:
+            [fifo] = wait_until("a read of %s to be held" % HELD_FILE, open_fifo)
+            try:
+                try:
+                    os.write(fifo, b"x")
+                except BrokenPipeError:
+                    # The open found the read let go before still closing the FIFO, which it
+                    # has closed since: the byte is for the next held read.
+                    continue
+                # Kept open until a held read has taken the byte: the read that opened the
+                # FIFO may be closing it after the byte before this one, and with no end open
+                # the byte would go with the pipe; while this end is open the next held read
+                # takes it.
+                wait_until("the held read to take its byte", lambda: unread_bytes(fifo) == 0)
+                return
+            finally:
+                os.close(fifo)
 
     def path(self, name):
         return os.path.join(self.folder, name)

@@ -108,15 +108,22 @@ void WaitForRelease()
     const int saved = errno;
     if (const char* release = std::getenv("KLOVERIN_TEST_HELD_RELEASE")) {
         static const auto read = Next<ReadFunction>("read");
-        int fifo = -1;
-        do {
-            fifo = ::open(release, O_RDONLY | O_CLOEXEC);
-        } while (fifo < 0 && errno == EINTR);
-        if (fifo >= 0) {
-            char byte = 0;
-            // Ends at the test's byte, or when the test closes its end without one.
-            while (read(fifo, &byte, 1) < 0 && errno == EINTR) {
+        // Ends at the test's byte. An end the test closes without one is the end it kept open
+        // for the read let go before (this one opened the FIFO meanwhile): the open waits again
+        // for the test's next.
+        ssize_t got = 0;
+        while (got == 0) {
+            int fifo = -1;
+            do {
+                fifo = ::open(release, O_RDONLY | O_CLOEXEC);
+            } while (fifo < 0 && errno == EINTR);
+            if (fifo < 0) {
+                break;
             }
+            char byte = 0;
+            do {
+                got = read(fifo, &byte, 1);
+            } while (got < 0 && errno == EINTR);
             ::close(fifo);
         }
     }
