@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -110,6 +111,50 @@ void UseRedoCopy(const std::filesystem::path& file, const struct stat& st,
     finished = true;
 }
 
+// Removes the entries of `folder` that `isStale` picks by their name, where they are regular files
+// that no save holds (their lock is free) and still the files so named once locked.
+template <class IsStale>
+void RemoveUnheld(const std::filesystem::path& folder, const IsStale& isStale)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isStale(std::string_view(entry->d_name))) {
+            continue;
+        }
+        const FileDescriptor fd(
+            ::openat(::dirfd(dir), entry->d_name,
+                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+        struct stat held
+        {};
+        struct stat named
+        {};
+        if (fd.Get() >= 0 && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::fstat(fd.Get(), &held) == 0 && S_ISREG(held.st_mode) &&
+            ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+// Whether `entry` is named as a redo copy of `prefix` + digits + `suffix` whose `digits`
+// identity digits are other than `current`.
+bool NamesOtherIdentity(std::string_view entry, std::string_view prefix, std::string_view suffix,
+                        const std::string& current)
+{
+    if (entry.size() != prefix.size() + current.size() + suffix.size() ||
+        !entry.starts_with(prefix) || !entry.ends_with(suffix)) {
+        return false;
+    }
+    const std::string_view digits = entry.substr(prefix.size(), current.size());
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos &&
+           digits != current;
+}
+
 } // namespace
 
 void StoreRedoFolder(const std::filesystem::path& folder)
@@ -160,13 +205,15 @@ std::filesystem::path BesideRedoPath(const std::filesystem::path& target, const 
            (TemporaryPrefix(target.filename().string()) + "redo-" + IdentityDigits(st, 11));
 }
 
+std::filesystem::path StoredRedoFolder()
+{
+    const std::lock_guard<std::mutex> lock(redoFolderGuard);
+    return redoFolder;
+}
+
 std::filesystem::path UsableRedoFolder()
 {
-    std::filesystem::path folder;
-    {
-        const std::lock_guard<std::mutex> lock(redoFolderGuard);
-        folder = redoFolder;
-    }
+    std::filesystem::path folder = StoredRedoFolder();
     if (folder.empty()) {
         return folder;
     }
@@ -190,10 +237,38 @@ void RemoveRedoCopies(const std::filesystem::path& target, const struct stat& st
     ::unlink(BesideRedoPath(target, st).c_str());
     std::error_code unresolved;
     const std::filesystem::path resolved = std::filesystem::canonical(target, unresolved);
-    const std::filesystem::path folder = UsableRedoFolder();
+    const std::filesystem::path folder = StoredRedoFolder();
     if (!unresolved && !folder.empty()) {
         ::unlink(FolderRedoPath(folder, resolved, st).c_str());
     }
+    struct stat now
+    {};
+    if (!unresolved && ::stat(resolved.c_str(), &now) == 0) {
+        RemoveStaleRedoCopies(resolved, now);
+    }
+}
+
+void RemoveStaleRedoCopies(const std::filesystem::path& file, const struct stat& st)
+{
+    std::error_code unresolved;
+    const std::filesystem::path target = std::filesystem::canonical(file, unresolved);
+    if (unresolved) {
+        return;
+    }
+    const std::string beside = TemporaryPrefix(target.filename().string()) + "redo-";
+    const std::string besideDigits = IdentityDigits(st, 11);
+    RemoveUnheld(FolderOf(target), [&](std::string_view entry) {
+        return NamesOtherIdentity(entry, beside, {}, besideDigits);
+    });
+    const std::filesystem::path folder = StoredRedoFolder();
+    if (folder.empty()) {
+        return;
+    }
+    const std::string named = Hex(NameHash(target.string()), 16) + '-';
+    const std::string folderDigits = IdentityDigits(st, 16);
+    RemoveUnheld(folder, [&](std::string_view entry) {
+        return NamesOtherIdentity(entry, named, ".kloverin-redo", folderDigits);
+    });
 }
 
 void FinishInterruptedRewrite(const std::filesystem::path& file, bool mayWrite,
@@ -207,8 +282,12 @@ void FinishInterruptedRewrite(const std::filesystem::path& file, bool mayWrite,
     if (unresolved || ::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return;
     }
+    if (mayWrite) {
+        RemoveStaleRedoCopies(resolved, st);
+    }
     std::filesystem::path candidates[] = {BesideRedoPath(resolved, st), {}};
-    if (const std::filesystem::path folder = UsableRedoFolder(); !folder.empty()) {
+    // Only looked up: a read makes no folder.
+    if (const std::filesystem::path folder = StoredRedoFolder(); !folder.empty()) {
         candidates[1] = FolderRedoPath(folder, resolved, st);
     }
     for (const std::filesystem::path& path : candidates) {

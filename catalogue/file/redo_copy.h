@@ -54,6 +54,9 @@ std::filesystem::path BesideRedoPath(const std::filesystem::path& target, const 
 // Keeps the folder SetRedoFolder gives.
 void StoreRedoFolder(const std::filesystem::path& folder);
 
+// The folder SetRedoFolder gave, as it is: nothing is made.
+std::filesystem::path StoredRedoFolder();
+
 // The folder for redo copies where the file's own folder takes none, created owner-only (0700)
 // with the folders above it when missing; empty when none was set or it cannot be made.
 std::filesystem::path UsableRedoFolder();
@@ -64,8 +67,14 @@ std::filesystem::path FolderRedoPath(const std::filesystem::path& folder,
                                      const std::filesystem::path& target, const struct stat& st);
 
 // Removes the redo copies of the file of stat `st` named `target`: a save that replaced it
-// through a rename leaves none that could later be taken for a new file's.
+// through a rename leaves none that could later be taken for a new file's; then the stale ones
+// of the name (RemoveStaleRedoCopies).
 void RemoveRedoCopies(const std::filesystem::path& target, const struct stat& st);
+
+// Removes the redo copies of the name `file` left for a file it no longer names: those of an
+// identity other than `st`'s whose save no longer runs (their lock is free). A copy of the file it
+// names now, or one still held, stays.
+void RemoveStaleRedoCopies(const std::filesystem::path& file, const struct stat& st);
 
 // For a reader of `file`: finds a redo copy of the file it names. With none, nothing is done
 // and `readFrom` stays empty. When one's save still runs, or `mayWrite` is false, or the file

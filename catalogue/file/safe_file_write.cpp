@@ -360,6 +360,7 @@ std::error_code RewriteFromRedoFolder(const Target& target, std::string_view con
     }
     copy.reset();
     detail::RemoveStaleTemporaries(pending);
+    detail::RemoveStaleRedoCopies(target.path, now);
     return RewriteInPlace(lock, content, redo, options.progress);
 }
 
@@ -377,12 +378,19 @@ std::error_code RenameAsNewFile(const Target& target, TemporaryFile& temporary, 
     if (const std::error_code stop = StopAsked(progress)) {
         return stop;
     }
+    struct stat made
+    {};
+    if (::fstat(temporary.Get(), &made) != 0) {
+        return SystemError(errno);
+    }
     if (::rename(temporary.Path().c_str(), target.path.c_str()) != 0) {
         return SystemError(errno);
     }
     temporary.Commit();
     SyncFolder(detail::FolderOf(target.path));
     detail::RemoveStaleTemporaries(target.path);
+    // The redo copies left for a file of the name that is gone.
+    detail::RemoveRedoCopies(target.path, made);
     return {};
 }
 
@@ -450,6 +458,7 @@ std::error_code ReplaceExisting(const Target& target, TemporaryFile& temporary,
             RedoCopy::Promote(temporary, detail::BesideRedoPath(target.path, now), redo)) {
         return err;
     }
+    detail::RemoveStaleRedoCopies(target.path, now);
     return RewriteInPlace(lock, content, redo, options.progress);
 }
 

@@ -16,6 +16,15 @@
 #endif
 #endif
 
+// Nor ThreadSanitizer's, several times what the program itself touches.
+#if defined(__SANITIZE_THREAD__)
+#define KLOVERIN_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KLOVERIN_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace testsupport {
 
 // The address space this process has mapped now, in bytes; 0 where it cannot be read.

@@ -125,6 +125,8 @@ private slots:
     void smallFileOpensWithLittleAddressSpace();
     void openNeedsRoomForTheRowsAndTheReserveTogether_data();
     void openNeedsRoomForTheRowsAndTheReserveTogether();
+    void commandShortOfMemoryKeepsTheTable_data();
+    void commandShortOfMemoryKeepsTheTable();
 };
 
 void BadInputTest::numberAnswersOfAdd_data()
@@ -689,6 +691,33 @@ void BadInputTest::openNeedsRoomForTheRowsAndTheReserveTogether()
         QCOMPARE(RowsShown(o.program.Form1()), ThreePhonesShown());
         QCOMPARE(o.program.Form1().DataFileName(), o.path);
     }
+}
+
+void BadInputTest::commandShortOfMemoryKeepsTheTable_data()
+{
+    QTest::addColumn<bool>("search"); // else the sort by name
+    QTest::newRow("search with nothing ticked") << true;
+    QTest::newRow("sort by name") << false;
+}
+
+// With no memory to spare, the command ends in "Out of memory." and the table stays as opened.
+void BadInputTest::commandShortOfMemoryKeepsTheTable()
+{
+    QFETCH(bool, search);
+    Opened o;
+    catalogue::MeasureMemoryRoomAsForTests(0);
+    if (search) {
+        Click(o.program.Form1(), "Button5");
+        Click(o.program.Form2(), "Button1");
+        Click(o.program.Form2(), "Button2");
+    } else {
+        Choose(o.program.Form1(), "N9");
+    }
+    catalogue::MeasureMemoryRoomAsForTests(UINT64_MAX);
+    QCOMPARE(o.program.ErrorBoxes().size(), 1u);
+    QCOMPARE(o.program.ErrorBoxes()[0].text, u"Out of memory."_s);
+    QCOMPARE(RowsShown(o.program.Form1()), ThreePhonesShown());
+    QCOMPARE(o.program.Form1().windowTitle(), o.title);
 }
 
 int main(int argc, char** argv)

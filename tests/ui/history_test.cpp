@@ -1,8 +1,10 @@
 // Undo and redo of every step through the Edit menu and its keys, the history's bounds, the
 // question before unsaved changes go, and a Create that can be cancelled.
 
+#include "catalogue/file/memory_room.h"
 #include "test_support.h"
 
+#include "ui/CatalogueDocument.h"
 #include "ui/CatalogueModel.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/QuestionBox.h"
@@ -18,6 +20,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -145,6 +148,7 @@ private slots:
     void openAndCreateStartANewHistory();
     void historyHoldsOneFormerTable();
     void historyHoldsAHundredSteps();
+    void historyGivesWayBeforeACommandIsRefused();
 
     void questionBeforeChangesGo_data();
     void questionBeforeChangesGo();
@@ -390,6 +394,44 @@ void HistoryTest::historyHoldsAHundredSteps()
     QCOMPARE(undone, 100);
     // The first change is the one dropped: it stays.
     QCOMPARE(RowsShown(form)[0].split(u'|')[1], u"1"_s);
+}
+
+// A sort that has no room until the history gives way: the oldest step goes (the memory it held
+// given back, as the test's measure of the room says), the sort is done, and the steps after
+// the oldest are still undoable.
+void HistoryTest::historyGivesWayBeforeACommandIsRefused()
+{
+    const ScriptedDialogs dialogs;
+    const QString path = dialogs.PathOf(u"склад.dat"_s);
+    WriteDataFile(path, Shop());
+    QWidget window;
+    TCatalogueDocument document;
+    document.Read(&window, path);
+    for (const int column : {3, 1, 3}) {
+        document.Sort(&window, column);
+    }
+    const std::string firstByPrice = document.Table().Cells(1, 1);
+    const std::uint64_t need =
+        catalogue::SortMemoryNeed(document.Table(), 1) + catalogue::MemoryHeadroom;
+    catalogue::MeasureMemoryRoomAsForTests(need - 1);
+    const QMetaObject::Connection givenBack =
+        connect(&document, &TCatalogueDocument::historyChanged, this,
+                [need] { catalogue::MeasureMemoryRoomAsForTests(need); });
+    document.Sort(&window, 1);
+    disconnect(givenBack);
+    catalogue::MeasureMemoryRoomAsForTests(UINT64_MAX);
+    QCOMPARE(document.Table().Cells(1, 1), platform::ToCp1251(u"Nokia 3310"_s));
+
+    // The first sort went out of reach, done; the sort just done and the two before it stay.
+    document.Undo();
+    QCOMPARE(document.Table().Cells(1, 1), firstByPrice);
+    int undone = 1;
+    while (document.History().CanUndo()) {
+        document.Undo();
+        ++undone;
+    }
+    QCOMPARE(undone, 3);
+    QCOMPARE(document.Table().Cells(1, 1), firstByPrice);
 }
 
 void HistoryTest::questionBeforeChangesGo_data()

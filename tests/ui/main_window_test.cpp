@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include "catalogue/file/redo_copy.h"
 #include "ui/CatalogueModel.h"
 #include "ui/LongOperation.h"
 #include "ui/dialogs/ErrorBox.h"
@@ -96,6 +97,7 @@ private slots:
     void openThatFailsBeforeReadingChangesNothing();
     void openOfAShortFileShowsTheRowsReadBeforeTheError();
     void openRefreshesTheViewOnce();
+    void openFinishesAnInterruptedSaveAndSaysSoOnce();
 
     void saveWritesTheFileAndSetsTheTitle();
     void saveFailuresLeaveTheTitle();
@@ -479,6 +481,36 @@ void MainWindowTest::openRefreshesTheViewOnce()
     QCOMPARE(inserts.count(), 0);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(Grid(program.Form1())->model()->rowCount(), 1000);
+}
+
+// An in-place save cut short leaves the new content whole in its redo copy beside the file: the
+// next Open finishes the save, shows the new content and says so, once.
+void MainWindowTest::openFinishesAnInterruptedSaveAndSaysSoOnce()
+{
+    Program program;
+    const QString path = program.PathOf(u"склад.dat"_s);
+    WriteDataFile(path, ThreePhones());
+    const std::filesystem::path file = QFile::encodeName(path).toStdString();
+    struct stat st
+    {};
+    QCOMPARE(::stat(file.c_str(), &st), 0);
+    const QString redo = QFile::decodeName(catalogue::detail::BesideRedoPath(file, st).c_str());
+    WriteDataFile(redo, {ThreePhones()[1]});
+    QVERIFY(QFile::setPermissions(redo, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray newer = FileBytes(redo);
+
+    OpenThroughButton(program, path);
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(program.InformationBoxes().size(), 1u);
+    QCOMPARE(program.InformationBoxes()[0].caption, platform::ApplicationTitle());
+    QCOMPARE(program.InformationBoxes()[0].text,
+             u"Сохранение файла "_s + path + u" было прервано и завершено."_s);
+    QCOMPARE(RowsShown(program.Form1()), QStringList{u"кнопочный|Русь-2|Телта|700|12"_s});
+    QCOMPARE(FileBytes(path), newer);
+    QVERIFY(!QFile::exists(redo));
+
+    OpenThroughButton(program, path);
+    QCOMPARE(program.InformationBoxes().size(), 1u);
 }
 
 void MainWindowTest::saveWritesTheFileAndSetsTheTitle()

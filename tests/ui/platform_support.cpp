@@ -82,6 +82,9 @@ platform::DialogAnswerers ScriptedDialogs::ScriptedAnswerers()
         errors_.push_back({caption, text});
         busyUnderError_ = busyUnderError_ || QGuiApplication::overrideCursor() != nullptr;
     };
+    answerers.informationBox = [this](const QString& caption, const QString& text) {
+        informations_.push_back({caption, text});
+    };
     answerers.questionBox = [this](const QString& caption, const QString& text) {
         questions_.push_back({caption, text});
         if (questionAnswers_.empty()) {
@@ -119,6 +122,7 @@ void ScriptedDialogs::ForgetWhatWasShown()
     printDialogs_.clear();
     asked_.clear();
     errors_.clear();
+    informations_.clear();
     questions_.clear();
     fileDialogs_ = 0;
     busyUnderError_ = false;

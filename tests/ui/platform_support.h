@@ -31,16 +31,16 @@ struct Asked
     QString defaultText;
 };
 
-// One error box or question box the program showed.
+// One error box, information box or question box the program showed.
 struct Shown
 {
     QString caption;
     QString text;
 };
 
-// A fresh empty working directory, with every prompt, file dialog, print dialog, question box
-// and error box answered or watched by the test through the dialog seam. Everything is undone on
-// destruction.
+// A fresh empty working directory, with every prompt, file dialog, print dialog, question box,
+// information box and error box answered or watched by the test through the dialog seam. Everything
+// is undone on destruction.
 class ScriptedDialogs
 {
 public:
@@ -69,6 +69,7 @@ public:
 
     const std::vector<Asked>& AskedPrompts() const { return asked_; }
     const std::vector<Shown>& ErrorBoxes() const { return errors_; }
+    const std::vector<Shown>& InformationBoxes() const { return informations_; }
     const std::vector<Shown>& QuestionsAsked() const { return questions_; }
     int FileDialogsShown() const { return fileDialogs_; }
     // The object names of the print dialogs and previews shown, in order.
@@ -91,6 +92,7 @@ private:
     QStringList printDialogs_;
     std::vector<Asked> asked_;
     std::vector<Shown> errors_;
+    std::vector<Shown> informations_;
     std::vector<Shown> questions_;
     int fileDialogs_ = 0;
     bool busyUnderError_ = false;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The one seam through which tests answer the program's dialogs in place of a user: the
-// prompt, the file dialogs, the print dialogs and previews, the error box and the question
-// box. For tests only; the program itself never installs it, and then every dialog is the real
-// one.
+// prompt, the file dialogs, the print dialogs and previews, the error box, the information box
+// and the question box. For tests only; the program itself never installs it, and then every dialog
+// is the real one.
 
 #include "ui/dialogs/Answer.h"
 #include "ui/platform/KeyboardFocus.h"
@@ -38,6 +38,8 @@ struct DialogAnswerers
     std::function<bool(QDialog& dialog)> printDialog;
     // Receives, in place of the error box, the caption and the text it would show.
     std::function<void(const QString& caption, const QString& text)> errorBox;
+    // Receives, in place of the information box, the caption and the text it would show.
+    std::function<void(const QString& caption, const QString& text)> informationBox;
     // Answers every AskYesNoCancel: receives the caption and the question as the box would
     // show them and returns the button pressed.
     std::function<Answer(const QString& caption, const QString& text)> questionBox;

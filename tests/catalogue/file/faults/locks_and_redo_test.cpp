@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 
+#include "catalogue/file/redo_copy.h"
 #include "catalogue/file/safe_file_write.h"
 #include "fault_support.h"
 #include "full_disk.h"
@@ -287,6 +288,110 @@ TEST_F(SaveLocks, ARewriteKilledHalfWayIsFinishedByTheNextLoad)
         EXPECT_EQ(Entries().size(), writable ? 2U : 3U) << "the redo copy stays only unfinished";
         ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     }
+}
+
+// A redo copy made as a save makes it (its content whole, owner-only) at `path`.
+void PlaceRedoCopy(const fs::path& path, const std::string& bytes)
+{
+    WriteBytes(path, bytes);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+}
+
+// The stat of the file `file` names, as if it were another file: a redo copy made under it is
+// one left for a file the name no longer names.
+struct stat FormerFileOf(const fs::path& file, ino_t shift)
+{
+    struct stat st = StatOf(file);
+    st.st_ino += shift;
+    return st;
+}
+
+// A Search over a file whose rewrite was cut short reads the content the rewrite was writing and
+// leaves every file as it was; nor does it, or a Load, make the redo folder when it is missing.
+TEST_F(SaveLocks, SearchReadsAnUnfinishedRewritesContentAndMakesNothing)
+{
+    const fs::path file = dir_ / "stock.dat";
+    WriteBytes(file, former_.bytes);
+    PlaceRedoCopy(catalogue::detail::BesideRedoPath(file, StatOf(file)), newer_.bytes);
+    catalogue::SetRedoFolder(dir_ / "data" / "redo");
+    const Snapshot before = TakeSnapshot(dir_);
+    catalogue::Table found;
+    catalogue::Search(file, catalogue::Criteria{}, found);
+    EXPECT_EQ(found.RowCount() - 1, 200);
+    EXPECT_EQ(found.RowAt(1), newer_.table.RowAt(1));
+    EXPECT_EQ(TakeSnapshot(dir_), before) << "a search writes nothing";
+    fs::remove(catalogue::detail::BesideRedoPath(file, StatOf(file)));
+    catalogue::Table loaded;
+    catalogue::Load(file, loaded);
+    catalogue::SetRedoFolder({});
+    EXPECT_FALSE(fs::exists(dir_ / "data")) << "a read makes no folder";
+    EXPECT_EQ(loaded.RowCount() - 1, 300);
+}
+
+// The redo copies left for a file the name no longer names are removed when a Load or a save of
+// the name passes by, unless their save still holds them; those of other names stay, and a
+// Search removes nothing.
+TEST_F(SaveLocks, StaleRedoCopiesAreRemovedByALoadOrASave)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const fs::path&)> passBy;
+        bool removes;
+    } cases[] = {
+        {"load",
+         [](const fs::path& file) {
+             catalogue::Table t;
+             catalogue::Load(file, t);
+         },
+         true},
+        {"save", [this](const fs::path& file) { catalogue::Save(file, newer_.table); }, true},
+        {"search",
+         [](const fs::path& file) {
+             catalogue::Table t;
+             catalogue::Search(file, catalogue::Criteria{}, t);
+         },
+         false},
+    };
+    const fs::path redo = dir_ / "redo";
+    fs::create_directory(redo);
+    catalogue::SetRedoFolder(redo);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / "stock.dat";
+        WriteBytes(file, former_.bytes);
+        const fs::path resolved = fs::canonical(file);
+        const fs::path stale[] = {
+            catalogue::detail::BesideRedoPath(file, FormerFileOf(file, 1000)),
+            catalogue::detail::FolderRedoPath(redo, resolved, FormerFileOf(file, 1001)),
+        };
+        const fs::path kept[] = {
+            catalogue::detail::FolderRedoPath(redo, resolved, FormerFileOf(file, 1002)),
+            catalogue::detail::FolderRedoPath(redo, dir_ / "other.dat", FormerFileOf(file, 1)),
+        };
+        for (const fs::path& path : stale) {
+            PlaceRedoCopy(path, newer_.bytes);
+        }
+        for (const fs::path& path : kept) {
+            PlaceRedoCopy(path, newer_.bytes);
+        }
+        // Held as a running save holds its redo copy.
+        const int held = ::open(kept[0].c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        c.passBy(file);
+        ::close(held);
+        for (const fs::path& path : stale) {
+            EXPECT_EQ(fs::exists(path), !c.removes) << path.filename();
+        }
+        for (const fs::path& path : kept) {
+            EXPECT_TRUE(fs::exists(path)) << path.filename();
+            fs::remove(path);
+        }
+        for (const fs::path& path : stale) {
+            fs::remove(path);
+        }
+    }
+    catalogue::SetRedoFolder({});
 }
 
 } // namespace

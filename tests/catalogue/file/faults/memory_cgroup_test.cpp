@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "fault_support.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -163,6 +164,11 @@ std::string Then(const std::string& done, const std::function<std::string()>& ne
 // whether the rows fit depends on what the test program itself holds, either is right.
 TEST_F(MemoryCgroup, EveryStepCompletesOrIsOutOfMemoryAndNoneIsKilled)
 {
+#if defined(KLOVERIN_ADDRESS_SANITIZER) || defined(KLOVERIN_THREAD_SANITIZER)
+    // The sanitizer's shadow memory and its quarantine of freed blocks are charged to the group
+    // beyond any figure the program can measure: the steps' margins are the program's own.
+    GTEST_SKIP() << "a sanitizer's own memory is outside the figures the program checks";
+#endif
     constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
     const std::string outOfMemory = "Out of memory (table kept)";
     struct Case
