@@ -76,6 +76,42 @@ private:
     std::uint64_t found_ = 0;
 };
 
+// Whether a record meets every switched-on criterion. A numeric criterion is converted when the
+// first record reaches its test, so a bad text fails only if some record gets that far;
+// afterwards the value is reused.
+class RecordTest
+{
+public:
+    explicit RecordTest(const Criteria& criteria) : criteria_(criteria) {}
+
+    bool operator()(std::span<const char, RecordSize> record)
+    {
+        for (int c = 0; c < ColumnCount; ++c) {
+            const Criterion& criterion = criteria_[static_cast<std::size_t>(c)];
+            if (criterion.on && !Meets(criterion, c, record)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool Meets(const Criterion& criterion, int c, std::span<const char, RecordSize> record)
+    {
+        if (!IsNumberColumn(c)) {
+            return AnsiSameText(criterion.text, StoredText(record, c));
+        }
+        auto& number = numbers_[static_cast<std::size_t>(c)];
+        if (!number) {
+            number = StrToInt(criterion.text);
+        }
+        return *number == StoredNumber(record, c);
+    }
+
+    const Criteria& criteria_;
+    std::array<std::optional<std::int32_t>, ColumnCount> numbers_;
+};
+
 } // namespace
 
 void Search(const std::filesystem::path& file, const Criteria& criteria, Table& table,
@@ -94,31 +130,7 @@ TableRead ReadMatches(const std::filesystem::path& file, const Criteria& criteri
     detail::RecordReader reader(file, detail::RecordReader::NoDataFile::ReadsAsEmpty,
                                 detail::RecordReader::InterruptedSave::ReadItsContent);
 
-    // A numeric criterion is converted when the first record reaches its test, so a bad text
-    // fails only if some record gets that far; afterwards the value is reused.
-    std::array<std::optional<std::int32_t>, ColumnCount> numbers;
-    const auto matches = [&](std::span<const char, RecordSize> record) {
-        for (int c = 0; c < ColumnCount; ++c) {
-            const Criterion& criterion = criteria[static_cast<std::size_t>(c)];
-            if (!criterion.on) {
-                continue;
-            }
-            if (!IsNumberColumn(c)) {
-                if (!AnsiSameText(criterion.text, StoredText(record, c))) {
-                    return false;
-                }
-            } else {
-                auto& number = numbers[static_cast<std::size_t>(c)];
-                if (!number) {
-                    number = StrToInt(criterion.text);
-                }
-                if (*number != StoredNumber(record, c)) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    };
+    RecordTest matches(criteria);
 
     if (progress != nullptr) {
         progress->SetTotal(reader.CompleteRecords());

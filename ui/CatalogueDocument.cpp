@@ -118,6 +118,15 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
         emit fileNameChanged(fileName_);
         throw;
     }
+    PutReadInPlace(window, read, identity);
+    if (read.error) {
+        throw *read.error;
+    }
+}
+
+void TCatalogueDocument::PutReadInPlace(QWidget* window, catalogue::TableRead& read,
+                                        const catalogue::recovery::Identity& identity)
+{
     const bool touched = read.change != catalogue::TableRead::Change::None;
     {
         TCatalogueModel::Reset change(model_);
@@ -141,11 +150,8 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
     }
     emit fileNameChanged(fileName_);
     if (read.finishedInterruptedSave) {
-        platform::ShowInformationBox(window,
-                                     u"Сохранение файла %1 было прервано и завершено."_s.arg(name));
-    }
-    if (read.error) {
-        throw *read.error;
+        platform::ShowInformationBox(
+            window, u"Сохранение файла %1 было прервано и завершено."_s.arg(fileName_));
     }
 }
 
