@@ -303,6 +303,7 @@ std::error_code RewriteInPlace(FileDescriptor& locked, std::string_view content,
     // has ended, copy and all, before another save of the file can begin.
     if (!err && redo) {
         redo->Finish();
+        redo.reset(); // its blocks are given back now, not after the lock is let go
     }
     if (!err) {
         const int closeErr = locked.Close();

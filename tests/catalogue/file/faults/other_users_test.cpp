@@ -339,7 +339,7 @@ bool Locked(const fs::path& file)
 // - both wait for a third program's lock, and whichever the kernel lets go first goes first
 //   (the rename must not be lost under a rewrite of the file it replaced);
 // - A's rename comes while B's rewrite runs (B stopped half-way by the test): it must wait for
-//   the rewrite to end.
+//   the rewrite to end, so A's list is what stays.
 // The test orders the two by what it sees of them, never by sleeping: a save is waiting for
 // the lock once it has the file open (WaitUntilOpenIn), and B has begun its rewrite once the
 // file is locked.
@@ -388,10 +388,12 @@ TEST_F(OtherUsers, TheLastSaveWinsBetweenAnInPlaceRewriteAndARename)
         const std::string aReport = aSave->Wait();
         ASSERT_EQ(aReport.rfind("saved ", 0), 0U) << aReport;
         ASSERT_EQ(bReport.rfind("saved ", 0), 0U) << bReport;
-        const bool aLast = ReturnedAt(aReport) > ReturnedAt(bReport);
+        // Round 4 orders the two by the lock itself: B held it when A came, so A's rename came
+        // after B's rewrite, whenever each process then got to read the clock.
+        const bool aLast = round == 4 || ReturnedAt(aReport) > ReturnedAt(bReport);
         const std::string content = ReadBytes(file);
         EXPECT_EQ(content.size(), aLast ? a.size() : b.size())
-            << (aLast ? "A" : "B") << " returned last, but its save was lost";
+            << (aLast ? "A" : "B") << " saved last, but its save was lost";
         EXPECT_EQ(StatOf(file).st_uid, UserA.uid);
         EXPECT_EQ(testsupport::Entries(shared), std::vector<std::string>{"stock.dat"});
     }
