@@ -39,18 +39,25 @@ QString ErrorBoxText(std::string_view message)
 
 void ShowErrorBox(QWidget* window, std::string_view message)
 {
+    ShowOkBox(window, QMessageBox::Critical, QStringLiteral("ErrorBox"), ErrorBoxText(message),
+              InstalledDialogAnswerers().errorBox);
+}
+
+void ShowOkBox(QWidget* window, QMessageBox::Icon icon, const QString& objectName,
+               const QString& text,
+               const std::function<void(const QString& caption, const QString& text)>& answerer)
+{
     const QString caption = ApplicationTitle();
-    const QString text = ErrorBoxText(message);
-    const auto show = [window, &caption, &text] {
-        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton, window);
-        box.setObjectName(QStringLiteral("ErrorBox"));
+    const auto show = [window, icon, &objectName, &caption, &text] {
+        QMessageBox box(icon, caption, text, QMessageBox::NoButton, window);
+        box.setObjectName(objectName);
         // A button of our own, so that it reads "OK" whatever language the dialogs speak.
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
         box.exec();
     };
-    AnswerOrShow(InstalledDialogAnswerers().errorBox, window, show, caption, text);
+    AnswerOrShow(answerer, window, show, caption, text);
 }
 
 } // namespace platform

@@ -2,8 +2,10 @@
 
 // How a failed command is reported: the application's modal error box.
 
+#include <QMessageBox>
 #include <QString>
 
+#include <functional>
 #include <string_view>
 
 class QWidget;
@@ -25,5 +27,12 @@ QString ErrorBoxText(std::string_view message);
 // button and ApplicationTitle() as caption; returns when the user has closed it, with the
 // keyboard back in `window`. A test watches it through DialogSeam.
 void ShowErrorBox(QWidget* window, std::string_view message);
+
+// What the error box and the information box share: the modal box "objectName" over `window`
+// with `icon`, ApplicationTitle() as caption, `text` and one "OK" button, or, where a test
+// installed one, `answerer` told the caption and the text instead.
+void ShowOkBox(QWidget* window, QMessageBox::Icon icon, const QString& objectName,
+               const QString& text,
+               const std::function<void(const QString& caption, const QString& text)>& answerer);
 
 } // namespace platform
