@@ -22,7 +22,7 @@ using catalogue::detail::ThreadPool;
 
 namespace {
 
-constexpr std::size_t Parts = 64;
+constexpr std::size_t PartCount = 64;
 
 // Pools of no worker (the caller does all), of one, and of more workers than some calls' parts.
 class Pool : public ::testing::TestWithParam<std::size_t>
@@ -33,10 +33,10 @@ protected:
 
 TEST_P(Pool, RunsEveryPartOnce)
 {
-    std::vector<std::atomic<int>> runs(Parts);
+    std::vector<std::atomic<int>> runs(PartCount);
     auto work = [&](std::size_t part) { ++runs[part]; };
-    pool_.Run(Parts, work);
-    for (std::size_t part = 0; part < Parts; ++part) {
+    pool_.Run(PartCount, work);
+    for (std::size_t part = 0; part < PartCount; ++part) {
         EXPECT_EQ(runs[part].load(), 1) << "part " << part;
     }
 }
@@ -51,12 +51,12 @@ TEST_P(Pool, RethrowsTheLowestFailedPartOnceEveryPartHasEnded)
         }
     };
     try {
-        pool_.Run(Parts, work);
+        pool_.Run(PartCount, work);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "part 9");
     }
-    EXPECT_EQ(ended.load(), Parts);
+    EXPECT_EQ(ended.load(), PartCount);
 }
 
 // The stop is asked while a part is held half-way, by the test, on another thread than the
@@ -79,7 +79,7 @@ TEST_P(Pool, AStopAskedWhileAPartRunsReachesTheCaller)
         progress.RequestStop();
         stopAsked.count_down();
     });
-    EXPECT_THROW(pool_.Run(Parts, work), Cancelled);
+    EXPECT_THROW(pool_.Run(PartCount, work), Cancelled);
 }
 
 // Every part of the outer call makes a call of its own, and so do those: with every worker busy
@@ -92,8 +92,8 @@ TEST_P(Pool, CallsFromInsidePartsFinish)
         pool_.Run(4, innerMost);
     };
     auto outer = [&](std::size_t) { pool_.Run(8, inner); };
-    pool_.Run(Parts, outer);
-    EXPECT_EQ(innermost.load(), Parts * 8 * 4);
+    pool_.Run(PartCount, outer);
+    EXPECT_EQ(innermost.load(), PartCount * 8 * 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, Pool, ::testing::Values(0, 1, 15),
@@ -103,13 +103,13 @@ INSTANTIATE_TEST_SUITE_P(Workers, Pool, ::testing::Values(0, 1, 15),
 TEST(RunParts, NestedCallsOfTheSharedPoolFinishAndAFailureReachesTheCaller)
 {
     std::atomic<std::size_t> ran{0};
-    catalogue::detail::RunParts(Parts, [&](std::size_t) {
-        catalogue::detail::RunParts(Parts, [&](std::size_t) { ++ran; });
+    catalogue::detail::RunParts(PartCount, [&](std::size_t) {
+        catalogue::detail::RunParts(PartCount, [&](std::size_t) { ++ran; });
     });
-    EXPECT_EQ(ran.load(), Parts * Parts);
-    EXPECT_THROW(catalogue::detail::RunParts(Parts,
+    EXPECT_EQ(ran.load(), PartCount * PartCount);
+    EXPECT_THROW(catalogue::detail::RunParts(PartCount,
                                              [&](std::size_t part) {
-                                                 if (part == Parts - 1) {
+                                                 if (part == PartCount - 1) {
                                                      throw Cancelled();
                                                  }
                                              }),
