@@ -3,17 +3,22 @@
 // 10,000,000 rows. Not registered with ctest: run it by hand on a Release build.
 //   recovery_bench [google benchmark flags]
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include "catalogue/record.h"
+#include "catalogue/recovery/base_rows.h"
 #include "catalogue/recovery/recovery_copy.h"
 #include "catalogue/table.h"
 
@@ -117,7 +122,7 @@ void SortColumn(benchmark::State& state)
     PerChange(state, Sort);
 }
 
-// A new base from the table (a search, Create, the first change): on a worker.
+// A new base from the table (a search, Create, the first change): read and written on a worker.
 void BaseFromTable(benchmark::State& state)
 {
     const catalogue::Table& table = TableOf(static_cast<int>(state.range(0)));
@@ -129,15 +134,49 @@ void BaseFromTable(benchmark::State& state)
     copy.Remove();
 }
 
-// What a new base from the table costs the window's thread today: the keeper hands the worker a
-// copy of the table, made on the window's thread (ui/RecoveryKeeper.cpp, BaseFromTable).
-void SnapshotOnWindowThread(benchmark::State& state)
+// What a new base from the table costs the window's thread: the rows' handle and a ticket.
+void NewBaseOnWindowThread(benchmark::State& state)
 {
     const catalogue::Table& table = TableOf(static_cast<int>(state.range(0)));
+    rec::RecoveryCopy copy(BenchFolder());
     for (auto _ : state) {
-        auto snapshot = std::make_shared<const catalogue::Table>(table);
-        benchmark::DoNotOptimize(snapshot.get());
+        auto rows = std::make_shared<rec::BaseRows>(table);
+        benchmark::DoNotOptimize(copy.BeginBase());
+        benchmark::DoNotOptimize(rows.get());
     }
+}
+
+// A change of the window while the worker reads a base from the table: the bracket around it,
+// which waits for the part the worker is copying. The change is of a row past the base's end
+// (an added row), so that the base stands and the worker reads on to its end.
+void ChangeWhileBaseIsRead(benchmark::State& state)
+{
+    const catalogue::Table& table = TableOf(static_cast<int>(state.range(0)));
+    rec::RecoveryCopy copy(BenchFolder());
+    double longest = 0;
+    std::int64_t brackets = 0;
+    for (auto _ : state) {
+        rec::BaseRows rows(table);
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            copy.WriteBaseFromRows(copy.BeginBase(), rows, {});
+            done = true;
+        });
+        while (!done) {
+            const auto start = std::chrono::steady_clock::now();
+            rows.AboutToChange(table.RowCount(), INT_MAX);
+            rows.Changed();
+            longest = std::max(
+                longest,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            ++brackets;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.join();
+    }
+    state.counters["brackets"] = static_cast<double>(brackets);
+    state.counters["longest_wait_ms"] = longest * 1e3;
+    copy.Remove();
 }
 
 #define SIZES ->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond)
@@ -146,7 +185,8 @@ BENCHMARK(AddRow) SIZES->Iterations(10'000);
 BENCHMARK(DeleteRow) SIZES->Iterations(10'000);
 BENCHMARK(SortColumn) SIZES->Iterations(10'000);
 BENCHMARK(BaseFromTable) SIZES->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SnapshotOnWindowThread) SIZES->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(NewBaseOnWindowThread) SIZES->Iterations(1000);
+BENCHMARK(ChangeWhileBaseIsRead) SIZES->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -317,9 +317,10 @@ void TCatalogueDocument::ShowModification()
     }
 }
 
-void TCatalogueDocument::KeepRecoveryCopy(const std::filesystem::path& folder)
+void TCatalogueDocument::KeepRecoveryCopy(const std::filesystem::path& folder,
+                                          catalogue::ProgressObserver* baseObserver)
 {
-    keeper_ = std::make_unique<TRecoveryKeeper>(table_, folder);
+    keeper_ = std::make_unique<TRecoveryKeeper>(table_, model_, folder, baseObserver);
     if (Modified()) {
         keeper_->Replaced(Origin());
     } else {

@@ -51,8 +51,10 @@ public:
     bool Modified() const { return history_.Changed(); }
 
     // From now on, keeps a recovery copy of the table in `folder` while it differs from its
-    // file (ui/RecoveryKeeper.h). Throws catalogue::Error when the folder cannot be made.
-    void KeepRecoveryCopy(const std::filesystem::path& folder);
+    // file (ui/RecoveryKeeper.h; `baseObserver` is for tests). Throws catalogue::Error when the
+    // folder cannot be made.
+    void KeepRecoveryCopy(const std::filesystem::path& folder,
+                          catalogue::ProgressObserver* baseObserver = nullptr);
     // The keeper of the recovery copy, nullptr before KeepRecoveryCopy.
     TRecoveryKeeper* RecoveryKeeper() { return keeper_.get(); }
     // Shows the work a recovery copy gave back: its table, counted as changed against the

@@ -101,15 +101,17 @@ TCatalogueModel::RowChange::~RowChange()
     --model_.openBrackets_;
 }
 
-void TCatalogueModel::CellAboutToChange(int col, int row)
+TCatalogueModel::CellChange::CellChange(TCatalogueModel& model, int col, int row)
+    : model_(model), cell_(model.IndexOfCell(col, row))
 {
-    emit cellAboutToChange(IndexOfCell(col, row));
+    ++model_.openBrackets_;
+    emit model_.cellAboutToChange(cell_);
 }
 
-void TCatalogueModel::CellChanged(int col, int row)
+TCatalogueModel::CellChange::~CellChange()
 {
-    const QModelIndex cell = IndexOfCell(col, row);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    emit model_.dataChanged(cell_, cell_, {Qt::DisplayRole});
+    --model_.openBrackets_;
 }
 
 void TCatalogueModel::HeaderChanged()

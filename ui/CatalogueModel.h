@@ -74,11 +74,22 @@ public:
         int rowsAfter_;
     };
 
-    // Tells those who follow the table's values (the stock value) that the text of the
-    // table's cell (col, row), row >= 1, is about to change; CellChanged follows.
-    void CellAboutToChange(int col, int row);
-    // Tells the views that the text of the table's cell (col, row), row >= 1, has changed.
-    void CellChanged(int col, int row);
+    // One cell's text changed, table cell (col, row), row >= 1: those who follow the table's
+    // values (the stock value, the recovery copy) learn of it before (cellAboutToChange), the
+    // views after (dataChanged).
+    class CellChange
+    {
+    public:
+        CellChange(TCatalogueModel& model, int col, int row);
+        ~CellChange();
+        CellChange(const CellChange&) = delete;
+        CellChange& operator=(const CellChange&) = delete;
+
+    private:
+        TCatalogueModel& model_;
+        QModelIndex cell_;
+    };
+
     // Tells the views that the header row's texts have changed.
     void HeaderChanged();
 
@@ -95,7 +106,7 @@ public:
     static int TableRow(const QModelIndex& index) { return index.row() + 1; }
 
 signals:
-    // The model's index of the cell that CellAboutToChange names.
+    // The model's index of the cell that a CellChange names, before it changes.
     void cellAboutToChange(const QModelIndex& cell);
 
 private:

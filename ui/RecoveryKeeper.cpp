@@ -2,18 +2,21 @@
 
 #include <QtDebug>
 
+#include <climits>
 #include <exception>
 #include <utility>
 
 using catalogue::recovery::CopyOrigin;
 using catalogue::recovery::JournalStep;
 
-TRecoveryKeeper::TRecoveryKeeper(const catalogue::Table& table, const std::filesystem::path& folder,
-                                 QObject* parent)
+TRecoveryKeeper::TRecoveryKeeper(const catalogue::Table& table, const TCatalogueModel& model,
+                                 const std::filesystem::path& folder,
+                                 catalogue::ProgressObserver* baseObserver, QObject* parent)
     : QObject(parent), table_(table),
       copy_(std::make_unique<catalogue::recovery::RecoveryCopy>(folder)),
-      worker_([this](const std::stop_token& stop) { RunJobs(stop); })
+      baseObserver_(baseObserver), worker_([this](const std::stop_token& stop) { RunJobs(stop); })
 {
+    FollowChanges(model);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(FlushDelayMs);
     connect(&flushTimer_, &QTimer::timeout, this,
@@ -49,6 +52,11 @@ void TRecoveryKeeper::Replaced(const CopyOrigin& origin)
 
 void TRecoveryKeeper::Record(JournalStep step)
 {
+    if (std::exchange(restartBase_, false)) {
+        // The table as it is now holds the step.
+        BaseFromTable(tableBaseOrigin_);
+        return;
+    }
     if (pending_) {
         const PendingBase base = *std::exchange(pending_, std::nullopt);
         if (!base.file) {
@@ -80,14 +88,59 @@ void TRecoveryKeeper::StartBase(const PendingBase& base)
 
 void TRecoveryKeeper::BaseFromTable(const CopyOrigin& origin)
 {
-    // The worker writes from a copy of the table as it is now, which the window may go on
-    // changing meanwhile; the copy is made here, at the cost of one pass over the rows.
-    auto snapshot = std::make_shared<const catalogue::Table>(table_);
+    GiveUpTableBase();
+    tableBase_ = std::make_shared<catalogue::recovery::BaseRows>(table_);
+    tableBaseOrigin_ = origin;
     const std::uint64_t ticket = copy_->BeginBase();
-    Post([copy = copy_.get(), ticket, snapshot = std::move(snapshot), origin] {
-        copy->WriteBaseFromTable(ticket, *snapshot, origin);
+    Post([copy = copy_.get(), ticket, rows = tableBase_, origin, observer = baseObserver_] {
+        catalogue::Progress progress(observer);
+        // Given up, it is followed by a new base or the copy's removal.
+        copy->WriteBaseFromRows(ticket, *rows, origin, &progress);
     });
     FlushSoon();
+}
+
+void TRecoveryKeeper::FollowChanges(const TCatalogueModel& model)
+{
+    // Model row r is table row r + 1; a row inserted or removed moves every row after it.
+    const auto rowsFrom = [this](const QModelIndex& /*parent*/, int first, int /*last*/) {
+        TableAboutToChange(first + 1, INT_MAX);
+    };
+    connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this, rowsFrom);
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, rowsFrom);
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { TableAboutToChange(1, INT_MAX); });
+    connect(&model, &TCatalogueModel::cellAboutToChange, this, [this](const QModelIndex& cell) {
+        TableAboutToChange(TCatalogueModel::TableRow(cell), TCatalogueModel::TableRow(cell));
+    });
+    connect(&model, &QAbstractItemModel::dataChanged, this, &TRecoveryKeeper::TableChanged);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &TRecoveryKeeper::TableChanged);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &TRecoveryKeeper::TableChanged);
+    connect(&model, &QAbstractItemModel::modelReset, this, &TRecoveryKeeper::TableChanged);
+}
+
+void TRecoveryKeeper::TableAboutToChange(int first, int last)
+{
+    if (tableBase_ && !tableBase_->AboutToChange(first, last)) {
+        tableBase_.reset();
+        restartBase_ = true;
+    }
+}
+
+void TRecoveryKeeper::TableChanged()
+{
+    if (tableBase_) {
+        tableBase_->Changed();
+    }
+}
+
+void TRecoveryKeeper::GiveUpTableBase()
+{
+    if (tableBase_) {
+        tableBase_->GiveUp();
+        tableBase_.reset();
+    }
+    restartBase_ = false;
 }
 
 void TRecoveryKeeper::FlushSoon()
@@ -99,6 +152,7 @@ void TRecoveryKeeper::FlushSoon()
 
 void TRecoveryKeeper::RemoveCopy()
 {
+    GiveUpTableBase();
     flushTimer_.stop();
     // Steps queued for the copy going are dropped by the next base.
     Post([copy = copy_.get()] { copy->Remove(); });

@@ -2,14 +2,18 @@
 
 // The document's recovery copy kept up to date: every change of the table journalled as it is
 // done, on the window's thread at the cost of queuing it, and written on a worker of the
-// keeper's own, a second after the change that started the batch. The window never waits for
-// the disk, except at the ends where it must: a shutdown signal, the loss of the display and
-// the keeper going away.
+// keeper's own, a second after the change that started the batch. A new base is read from the
+// table by that worker too (catalogue/recovery/base_rows.h), the keeper following the model's
+// brackets of every change. The window never waits for the disk, except at the ends where it
+// must: a shutdown signal, the loss of the display and the keeper going away.
 
+#include "catalogue/progress.h"
+#include "catalogue/recovery/base_rows.h"
 #include "catalogue/recovery/copy_format.h"
 #include "catalogue/recovery/journal_step.h"
 #include "catalogue/recovery/recovery_copy.h"
 #include "catalogue/table.h"
+#include "ui/CatalogueModel.h"
 
 #include <QObject>
 #include <QTimer>
@@ -31,10 +35,13 @@ public:
     // How long after a change the batch it starts is written.
     static constexpr int FlushDelayMs = 1000;
 
-    // A keeper of a copy in `folder` (made 0700 when missing) of `table`, which it reads on
-    // the window's thread only. Throws catalogue::Error when the folder cannot be made.
-    TRecoveryKeeper(const catalogue::Table& table, const std::filesystem::path& folder,
-                    QObject* parent = nullptr);
+    // A keeper of a copy in `folder` (made 0700 when missing) of `table`, which `model` shows
+    // and brackets every change of. Each part of a base read from the table is told to
+    // `baseObserver` when set (tests hold the worker there). Throws catalogue::Error when the
+    // folder cannot be made.
+    TRecoveryKeeper(const catalogue::Table& table, const TCatalogueModel& model,
+                    const std::filesystem::path& folder,
+                    catalogue::ProgressObserver* baseObserver = nullptr, QObject* parent = nullptr);
     // A clean end: the copy goes (what the user did not save, the user gave up).
     ~TRecoveryKeeper() override;
     TRecoveryKeeper(const TRecoveryKeeper&) = delete;
@@ -72,6 +79,11 @@ private:
     void WaitIdle();
     void StartBase(const PendingBase& base);
     void BaseFromTable(const catalogue::recovery::CopyOrigin& origin);
+    void FollowChanges(const TCatalogueModel& model);
+    // The model's brackets: table rows first..last are about to change, and have.
+    void TableAboutToChange(int first, int last);
+    void TableChanged();
+    void GiveUpTableBase();
     void FlushSoon();
     void RemoveCopy();
 
@@ -79,6 +91,12 @@ private:
     std::unique_ptr<catalogue::recovery::RecoveryCopy> copy_;
     // The base the next change starts from, while the copy has none in force.
     std::optional<PendingBase> pending_;
+    // The base the worker reads from the table, while it may still need the table as it was.
+    std::shared_ptr<catalogue::recovery::BaseRows> tableBase_;
+    catalogue::recovery::CopyOrigin tableBaseOrigin_;
+    // A change gave the base up: the next step recorded starts a new one, which holds it.
+    bool restartBase_ = false;
+    catalogue::ProgressObserver* const baseObserver_;
     QTimer flushTimer_;
 
     std::mutex jobsMutex_;

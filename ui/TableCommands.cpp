@@ -173,17 +173,19 @@ std::optional<JournalStep> TChangeStep::Journal(bool undone) const
 
 void TChangeStep::Undo()
 {
-    model_.CellAboutToChange(before_.col, before_.row);
-    table_.SetCells(before_.col, before_.row, former_);
-    model_.CellChanged(before_.col, before_.row);
+    {
+        const TCatalogueModel::CellChange change(model_, before_.col, before_.row);
+        table_.SetCells(before_.col, before_.row, former_);
+    }
     SelectBefore();
 }
 
 void TChangeStep::Redo()
 {
-    model_.CellAboutToChange(before_.col, before_.row);
-    table_.SetCells(before_.col, before_.row, changed_);
-    model_.CellChanged(before_.col, before_.row);
+    {
+        const TCatalogueModel::CellChange change(model_, before_.col, before_.row);
+        table_.SetCells(before_.col, before_.row, changed_);
+    }
     SelectAfter();
 }
 

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include "catalogue/error.h"
+#include "catalogue/progress.h"
 #include "catalogue/record.h"
+#include "catalogue/recovery/base_rows.h"
 #include "catalogue/recovery/byte_codec.h"
 #include "catalogue/recovery/checksum.h"
 #include "catalogue/recovery/copy_io.h"
@@ -23,9 +25,6 @@ namespace catalogue::recovery {
 namespace {
 
 using detail::FileDescriptor;
-
-// A texts base is written in chunks of this size.
-constexpr std::size_t BaseChunk = std::size_t{4} << 20;
 
 FileTime Now()
 {
@@ -56,34 +55,6 @@ void SyncData(int fd, const std::filesystem::path& file)
     if (::fdatasync(fd) != 0) {
         detail::ThrowSystemError(errno, file);
     }
-}
-
-// Writes the rows of `table` as a texts base into `fd`; returns its size and CRC-32.
-std::pair<std::uint64_t, std::uint32_t> WriteTextsBase(int fd, const Table& table,
-                                                       const std::filesystem::path& file)
-{
-    std::string chunk(TextsBaseMagic);
-    PutU32(chunk, static_cast<std::uint32_t>(table.RowCount() - 1));
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
-    const auto emit = [&] {
-        ThrowIfFailed(detail::WriteAllAt(fd, chunk, static_cast<off_t>(size)), file);
-        crc = Crc32(chunk, crc);
-        size += chunk.size();
-        chunk.clear();
-    };
-    for (int row = 1; row < table.RowCount(); ++row) {
-        if (const RowTexts* kept = table.KeptTexts(row)) {
-            PutRow(chunk, *kept);
-        } else {
-            PutRow(chunk, table.RowAt(row));
-        }
-        if (chunk.size() >= BaseChunk) {
-            emit();
-        }
-    }
-    emit();
-    return {size, crc};
 }
 
 } // namespace
@@ -236,32 +207,61 @@ bool RecoveryCopy::WriteBaseFromFile(std::uint64_t ticket, const std::filesystem
 void RecoveryCopy::WriteBaseFromTable(std::uint64_t ticket, const Table& table,
                                       const CopyOrigin& origin)
 {
+    BaseRows rows(table);
+    WriteBaseFromRows(ticket, rows, origin);
+}
+
+bool RecoveryCopy::WriteBaseFromRows(std::uint64_t ticket, BaseRows& rows, const CopyOrigin& origin,
+                                     Progress* progress)
+{
     const std::lock_guard lock(writeMutex_);
     if (ticket <= header_.baseGeneration) {
-        return;
+        return true;
+    }
+    const std::optional<bool> allRecords = rows.AllRecords();
+    if (!allRecords) {
+        return false;
     }
     if (fd_.Get() < 0) {
         CreateJournal();
     }
     const std::filesystem::path base = BaseFileOf(file_, ticket);
     FileDescriptor to = OpenBaseFile(base);
-    CopyHeader header;
-    if (const auto records = table.StoredDataRecords()) {
-        const std::string_view bytes(records->data(), records->size());
-        ThrowIfFailed(detail::WriteAllAt(to.Get(), bytes, 0), base);
-        header.baseKind = BaseKind::Records;
-        header.baseSize = bytes.size();
-    } else {
-        const auto [size, crc] = WriteTextsBase(to.Get(), table, base);
-        header.baseKind = BaseKind::Texts;
-        header.baseSize = size;
-        header.baseChecksum = crc;
+    std::string part;
+    if (!*allRecords) {
+        part = TextsBaseMagic;
+        PutU32(part, static_cast<std::uint32_t>(rows.DataRows()));
+    }
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    for (;;) {
+        const BaseRows::Part taken = rows.TakePart(*allRecords, part);
+        if (taken == BaseRows::Part::GivenUp) {
+            to = FileDescriptor();
+            ::unlink(base.c_str());
+            return false;
+        }
+        ThrowIfFailed(detail::WriteAllAt(to.Get(), part, static_cast<off_t>(size)), base);
+        crc = *allRecords ? crc : Crc32(part, crc);
+        size += part.size();
+        if (progress != nullptr) {
+            progress->Advance(part.size());
+        }
+        part.clear();
+        if (taken == BaseRows::Part::Finished) {
+            break;
+        }
     }
     SyncBase(to.Get(), base);
-    header.baseCol = table.Col();
-    header.baseRow = table.Row();
+    CopyHeader header;
+    header.baseKind = *allRecords ? BaseKind::Records : BaseKind::Texts;
+    header.baseSize = size;
+    header.baseChecksum = crc;
+    header.baseCol = rows.Col();
+    header.baseRow = rows.Row();
     header.origin = origin;
     PutBaseInForce(ticket, std::move(header));
+    return true;
 }
 
 void RecoveryCopy::TakeQueuedSteps(std::uint64_t generation)

@@ -10,7 +10,13 @@
 #include "catalogue/recovery/copy_format.h"
 #include "catalogue/recovery/journal_step.h"
 
+namespace catalogue {
+class Progress;
+}
+
 namespace catalogue::recovery {
+
+class BaseRows;
 
 // The recovery copy of the work of one running program: a base and a journal of the steps
 // since (catalogue/recovery/copy_format.h), locked for as long as the object lives so that no
@@ -49,9 +55,14 @@ public:
     // the caller then writes the base from the table. `col`, `row` is the current cell.
     bool WriteBaseFromFile(std::uint64_t ticket, const std::filesystem::path& dataFile,
                            const CopyOrigin& origin, int col, int row);
-    // Worker. Writes the base of `ticket` from `table` as it was when BeginBase gave the ticket
-    // (a copy of it, or the table itself while nothing changes it): its records as they are
-    // when every data row is kept as one, else every row as its texts.
+    // Worker. Writes the base of `ticket` from `rows`, made on the window's thread when
+    // BeginBase gave the ticket: its records as they are when every data row is kept as one,
+    // else every row as its texts. Returns false, putting nothing in force, when `rows` was
+    // given up meanwhile (the table changed where the worker had not read it yet). Each part
+    // written is told to `progress` (bytes), when set.
+    bool WriteBaseFromRows(std::uint64_t ticket, BaseRows& rows, const CopyOrigin& origin,
+                           Progress* progress = nullptr);
+    // Worker. WriteBaseFromRows of `table` as it is, which nothing changes meanwhile.
     void WriteBaseFromTable(std::uint64_t ticket, const Table& table, const CopyOrigin& origin);
     // Worker. Makes the steps recorded so far on the base written durable, then claims them.
     // Does nothing before the first base.

@@ -5,6 +5,7 @@
 
 #include "catalogue/recovery/recovered_copy.h"
 #include "catalogue/recovery/recovery_copy.h"
+#include "tests/support/first_advance_hold.h"
 #include "ui/RecoveryKeeper.h"
 #include "ui/RecoveryOffer.h"
 #include "ui/platform/CodePage1251.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,9 @@ catalogue::Table StockTable()
     return table;
 }
 
+// More rows than the keeper's worker reads at once.
+constexpr int ManyRows = 3 * catalogue::recovery::BaseRows::DefaultRowsPerPart;
+
 } // namespace
 
 class RecoveryTest : public QObject
@@ -131,6 +136,53 @@ private slots:
         program_->Form1().Button3Click();
         keeper.BringUpToDate();
         QVERIFY(!std::filesystem::exists(copy));
+    }
+
+    // A search of every record: its rows become the copy's base, which the keeper's worker
+    // reads from the table while the window goes on. A change made while it is held part-way,
+    // wherever the change falls, reaches the copy.
+    void ChangeWhileTheSearchsBaseIsReadReachesTheCopy_data()
+    {
+        QTest::addColumn<std::function<void(TForm1&)>>("change");
+        const auto changeCell = [](int row) {
+            return [row](TForm1& form) {
+                form.Document().Table().SetCurrent(1, row);
+                form.Document().ChangeCurrentCell("changed meanwhile");
+            };
+        };
+        QTest::newRow("a cell read already") << std::function(changeCell(1));
+        QTest::newRow("a cell not read yet") << std::function(changeCell(ManyRows));
+        QTest::newRow("a row added") << std::function([](TForm1& form) {
+            form.Document().Add({"a", "b", "c", "1", "2"});
+        });
+        QTest::newRow("a sort") << std::function(
+            [](TForm1& form) { form.Document().Sort(&form, catalogue::PriceColumn); });
+        QTest::newRow("a row deleted") << std::function([](TForm1& form) {
+            form.Document().Table().SetCurrent(0, 2);
+            form.Document().DeleteCurrentRow();
+        });
+    }
+    void ChangeWhileTheSearchsBaseIsReadReachesTheCopy()
+    {
+        QFETCH(std::function<void(TForm1&)>, change);
+        TCatalogueDocument& document = program_->Form1().Document();
+        testsupport::FirstAdvanceHold hold;
+        document.KeepRecoveryCopy(folder_, &hold);
+        std::vector<RowTexts> rows;
+        for (int row = 1; row <= ManyRows; ++row) {
+            // Prices that fall out of order, so that the sort moves rows.
+            rows.push_back({"k", std::to_string(row), "m", std::to_string(row * 7919 % 1000), "1"});
+        }
+        testing_ui::OpenStock(*program_, rows);
+        QCOMPARE(document.Search(&program_->Form1(), catalogue::Criteria()), ManyRows);
+        QVERIFY(hold.WaitUntilHeld());
+        change(program_->Form1());
+        hold.Release();
+
+        TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+        keeper.BringUpToDate();
+        ExpectSameTable(document.Table(),
+                        catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).table);
     }
 
     void YesShowsTheTableNoDeletesCancelKeeps_data()
