@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "catalogue/columns.h"
-#include "catalogue/record_layout.h"
+#include "catalogue/file/record_layout.h"
 
 namespace catalogue {
 

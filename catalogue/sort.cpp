@@ -333,6 +333,13 @@ std::uint64_t SortMemoryNeed(const Table& table, int column)
     return rows * 2 * key;
 }
 
+std::uint64_t SortMemoryShortfall(const Table& table, int column)
+{
+    const std::uint64_t need = SortMemoryNeed(table, column) + MemoryHeadroom;
+    const std::uint64_t room = MemoryRoom();
+    return need > room ? need - room : 0;
+}
+
 SortPlan PlanSort(const Table& table, int column, Progress* progress)
 {
     if (column < 0 || column >= ColumnCount || table.RowCount() < 3) {

@@ -54,6 +54,9 @@ SortPlan PlanSort(const Table& table, int column, Progress* progress = nullptr);
 // The most memory, in bytes, that sorting the table by `column` takes beside it (the plan's
 // keys at their most); 0 when the sort does nothing.
 std::uint64_t SortMemoryNeed(const Table& table, int column);
+// How many bytes that need, with the headroom every step keeps, is more than the memory the
+// process may still use: what must be given back before PlanSort can go on; 0 when it fits.
+std::uint64_t SortMemoryShortfall(const Table& table, int column);
 
 // Gives the data rows the plan's order, then throws Error with the plan's error if it has one.
 // `table` must be the table planned, unchanged since: an order that does not fit its rows

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "catalogue/columns.h"
-#include "catalogue/record_layout.h"
+#include "catalogue/file/record_layout.h"
 
 namespace catalogue {
 
@@ -40,7 +40,7 @@ const std::array<std::string_view, ColumnCount>& HeaderCaptions();
 class Table
 {
 public:
-    // The bytes of a data file record, laid out as catalogue/record_layout.h says.
+    // The bytes of a data file record, laid out as catalogue/file/record_layout.h says.
     using Record = std::array<char, RecordSize>;
     // What a row kept as a record takes: the record and an empty pointer to texts it has not.
     static constexpr std::size_t BytesPerRow = sizeof(Record) + sizeof(std::unique_ptr<RowTexts>);

@@ -8,8 +8,6 @@
 #include "ui/platform/FileSystem.h"
 #include "ui/platform/MemoryReserve.h"
 
-#include "catalogue/file/memory_room.h"
-
 #include <QFile>
 
 #include <algorithm>
@@ -214,15 +212,14 @@ void TCatalogueDocument::Sort(QWidget* window, int column)
 {
     const platform::BusyCursor busy;
     // The grid reads the rows while the order is worked out; they move here, at once.
-    const std::size_t need = catalogue::SortMemoryNeed(table_, column) + catalogue::MemoryHeadroom;
-    const std::size_t room = catalogue::MemoryRoom();
-    catalogue::SortPlan plan = GivingWayForMemory(need > room ? need - room : 0, [&] {
-        return LongOperation::Run(window, u"Сортировка…"_s, LongOperation::OnExit::Stop,
-                                  [&](catalogue::Progress& progress) {
-                                      return catalogue::PlanSort(std::as_const(table_), column,
-                                                                 &progress);
-                                  });
-    });
+    catalogue::SortPlan plan =
+        GivingWayForMemory(catalogue::SortMemoryShortfall(table_, column), [&] {
+            return LongOperation::Run(window, u"Сортировка…"_s, LongOperation::OnExit::Stop,
+                                      [&](catalogue::Progress& progress) {
+                                          return catalogue::PlanSort(std::as_const(table_), column,
+                                                                     &progress);
+                                      });
+        });
     // A bad number stops the sort after its first pass, which is a step like any other.
     if (MovesRows(plan.order)) {
         Record(std::make_unique<TSortStep>(model_, table_, column, std::move(plan.order)));

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "catalogue/file/file_descriptor.h"
-#include "catalogue/record_layout.h"
+#include "catalogue/file/record_layout.h"
 
 namespace catalogue::detail {
 
