@@ -549,6 +549,21 @@ def recovery_after_kill(session):
         recover_and_save(session, "shop.dat")
         session.expect_file("shop.dat", data_file(sorted_rows(SHOP[1:], 3)))
 
+    with session.step("a search's rows, read into the copy by its worker, and a deletion "
+                      "after them outlive SIGKILL"):
+        by_price = sorted_rows(SHOP[1:], 3)
+        # Nothing ticked: every record, now the copy's base. From "Тип" past the other four
+        # boxes to "Искать" (the fields of criteria not ticked take no keyboard).
+        open_search_window(session, lambda: desktop.key("ctrl+f"))
+        desktop.key("Tab", "Tab", "Tab", "Tab", "Tab", "space")
+        session.expect_alone(session.file_title("shop.dat"))
+        delete_by_popup(session, 1)
+        wait_for_copy(session, 1)
+        session.kill(signal.SIGKILL)
+        recover_and_save(session, "shop.dat")
+        session.expect_file("shop.dat", data_file(by_price[1:]))
+        session.expect_alone(session.file_title("shop.dat"))
+
     with session.step("Ctrl+Q ends the program and leaves no copy"):
         desktop.key("ctrl+q")
         session.expect_ended()
