@@ -5,6 +5,7 @@
 #include "ui/RecoveryKeeper.h"
 #include "ui/TableCommands.h"
 #include "ui/dialogs/InformationBox.h"
+#include "ui/output/CsvExport.h"
 #include "ui/platform/FileSystem.h"
 #include "ui/platform/MemoryReserve.h"
 
@@ -291,6 +292,16 @@ void TCatalogueDocument::PrintHeader()
 {
     table_.PrintHeader();
     model_.HeaderChanged();
+}
+
+void TCatalogueDocument::ExportCsv(QWidget* window, const QString& name) const
+{
+    const std::filesystem::path file = platform::FilePath(name);
+    platform::BusyCursor busy;
+    LongOperation::Run(window, StepOnFile(u"Экспорт в"_s, name), LongOperation::OnExit::Finish,
+                       [&file, &shown = table_](catalogue::Progress& progress) {
+                           platform::ExportCsv(file, shown, &progress);
+                       });
 }
 
 void TCatalogueDocument::Undo()

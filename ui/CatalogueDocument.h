@@ -106,6 +106,10 @@ public:
     // Delete row: the current one; with the header row alone nothing.
     void DeleteCurrentRow();
     void PrintHeader();
+    // Export to CSV: writes the table as shown to `name` (ui/output/CsvExport.h) under the
+    // busy cursor; asked to end the program meanwhile, the export finishes first. The table
+    // is not changed.
+    void ExportCsv(QWidget* window, const QString& name) const;
     // Takes back the last step done, or does again the last one undone.
     void Undo();
     void Redo();
