@@ -290,6 +290,16 @@ void TCatalogueDocument::PrintHeader()
     model_.HeaderChanged();
 }
 
+void TCatalogueDocument::Export(QWidget* window, const QString& name, ExportWriter write) const
+{
+    const std::filesystem::path file = platform::FilePath(name);
+    platform::BusyCursor busy;
+    LongOperation::Run(window, StepOnFile(u"Экспорт в"_s, name), LongOperation::OnExit::Finish,
+                       [&file, &shown = table_, write](catalogue::Progress& progress) {
+                           write(file, shown, &progress);
+                       });
+}
+
 void TCatalogueDocument::Undo()
 {
     history_.Undo();

@@ -106,6 +106,12 @@ public:
     // Delete row: the current one; with the header row alone nothing.
     void DeleteCurrentRow();
     void PrintHeader();
+    // An export (to CSV: ui/output/CsvExport.h): `write` writes the table as shown to `name`,
+    // on a worker under the busy cursor and the progress window; asked to end the program
+    // meanwhile, the export finishes first. The table is not changed. Throws what `write` throws.
+    using ExportWriter = void (*)(const std::filesystem::path& file, const catalogue::Table& table,
+                                  catalogue::Progress* progress);
+    void Export(QWidget* window, const QString& name, ExportWriter write) const;
     // Takes back the last step done, or does again the last one undone.
     void Undo();
     void Redo();

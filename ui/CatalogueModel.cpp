@@ -114,6 +114,21 @@ TCatalogueModel::CellChange::~CellChange()
     --model_.openBrackets_;
 }
 
+QModelIndex TCatalogueModel::CurrentIndex() const
+{
+    if (table_.RowCount() < 2) {
+        return {};
+    }
+    return IndexOfCell(table_.Col(), table_.Row());
+}
+
+void TCatalogueModel::TakeCurrent(const QModelIndex& index)
+{
+    if (index.isValid() && !Changing()) {
+        table_.SetCurrent(index.column(), TableRow(index));
+    }
+}
+
 void TCatalogueModel::HeaderChanged()
 {
     emit headerDataChanged(Qt::Horizontal, 0, catalogue::ColumnCount - 1);

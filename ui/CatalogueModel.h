@@ -104,6 +104,11 @@ public:
     QModelIndex IndexOfCell(int col, int row) const { return index(row - 1, col); }
     // The table's row of a model index.
     static int TableRow(const QModelIndex& index) { return index.row() + 1; }
+    // The table's current cell as the model's index; none with the header row alone.
+    QModelIndex CurrentIndex() const;
+    // The user moved a view's current cell to `index`: it becomes the table's current cell.
+    // Nothing for no cell, nor while a bracket is open (the views then move it with the rows).
+    void TakeCurrent(const QModelIndex& index);
 
 signals:
     // The model's index of the cell that a CellChange names, before it changes.

@@ -1,168 +1,295 @@
 #include "ui/Unit1.h"
 
-// The main window's commands: what each asks the user, and the document's work it hands on.
+// The main window's wiring: its controls, menus and keys, its events, how it follows the
+// document (title, Edit menu, current cell), and its commands, each the document's work once
+// the user has answered.
 
-#include "ui/BusyCursor.h"
+#include "ui/CatalogueModel.h"
 #include "ui/CommandGuard.h"
 #include "ui/LongOperation.h"
 #include "ui/StatusLine.h"
 #include "ui/Unit2.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/dialogs/InputBox.h"
-#include "ui/dialogs/QuestionBox.h"
+#include "ui/dialogs/NewFilePrompt.h"
+#include "ui/dialogs/NewRowPrompts.h"
 #include "ui/output/CsvExport.h"
 #include "ui/output/PrintDialogs.h"
-#include "ui/platform/CodePage1251.h"
+#include "ui/platform/ApplicationSetup.h"
+#include "ui/platform/DesignedControls.h"
+#include "ui/platform/DesignedGrid.h"
+#include "ui/platform/DesignedMenus.h"
 #include "ui/platform/FileSystem.h"
 #include "ui/platform/KeyboardFocus.h"
+#include "ui/platform/MenuKeys.h"
+#include "ui/platform/WindowAbove.h"
+#include "ui/platform/WindowFonts.h"
 
-#include <QWindow>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QTimer>
 
-#include <cstdint>
-#include <filesystem>
 #include <optional>
-#include <string>
-#include <utility>
 
 namespace {
 
-using platform::InputBox;
+using platform::AddEntry;
+using platform::AddMenu;
+using platform::MakeButton;
 using platform::RunCommand;
-using platform::StepOnFile;
-using namespace Qt::StringLiterals;
+using platform::WithKeys;
+
+constexpr int ClientWidth = 700;
+constexpr int ClientHeight = 406;
+constexpr int RowHeight = 24;
+constexpr int ColumnWidths[catalogue::ColumnCount] = {141, 175, 188, 78, 84};
 
 } // namespace
 
-void TForm1::PrintHeader()
+TForm1::TForm1() : clientArea_(this)
 {
-    document_.PrintHeader();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(platform::ProgramName());
+    setFont(platform::MainWindowFont());
+    BuildControls();
+    BuildMenus();
+    WireDocument();
+    move(204, 107);
+    // The client area below the menu bar is fixed; the window cannot be resized.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    FormCreate();
 }
 
-void TForm1::ReadFromFile()
+void TForm1::BuildControls()
 {
-    if (const std::optional<QString> name = platform::Execute(*OpenDialog1)) {
-        document_.Read(this, *name);
+    QWidget* client = &clientArea_;
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+    StringGrid1 = platform::MakeDesignedGrid(client, "StringGrid1", &document_.Model(),
+                                             {8, 8, 684, 364}, RowHeight, ColumnWidths);
+    ConnectGrid();
+    BuildButtons(client);
+    // Below the client area, which stays as designed: the window grows by the line's height.
+    StatusBar1 = new TStatusLine(document_, this);
+    setStatusBar(StatusBar1);
+    OpenDialog1 = platform::CreateOpenDialog(this, QStringLiteral("OpenDialog1"));
+    SaveDialog1 = platform::CreateSaveDialog(this, QStringLiteral("SaveDialog1"));
+    ExportDialog1 = platform::CreateCsvSaveDialog(this, QStringLiteral("ExportDialog1"));
+    ShowCurrentCell();
+}
+
+void TForm1::ConnectGrid()
+{
+    connect(StringGrid1, &QAbstractItemView::doubleClicked, this, &TForm1::StringGrid1Click);
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TForm1::TakeCurrentCell);
+    // After a change the grid's current cell is the table's again: the views move it with the
+    // rows, the table by its own rules.
+    const TCatalogueModel* model = &document_.Model();
+    connect(model, &QAbstractItemModel::modelReset, this, &TForm1::ShowCurrentCell);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TForm1::ShowCurrentCell);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::ShowCurrentCell);
+    // The right button makes the cell under it current and opens the popup menu; the Menu
+    // key opens it on the current cell.
+    platform::MakeCurrentByRightButton(StringGrid1);
+    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at));
+    });
+}
+
+void TForm1::BuildButtons(QWidget* client)
+{
+    Button2 = MakeButton(client, "Button2", QStringLiteral("Создать"), {8, 376, 105, 25});
+    Button3 = MakeButton(client, "Button3", QStringLiteral("Сахранить"), {120, 376, 105, 25});
+    Button5 = MakeButton(client, "Button5", QStringLiteral("Поиск"), {592, 376, 97, 25});
+    Button4 = MakeButton(client, "Button4", QStringLiteral("Открыть"), {232, 376, 99, 25});
+    Button1 = MakeButton(client, "Button1", QStringLiteral("Добавить"), {336, 376, 97, 25});
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+
+    setTabOrder(StringGrid1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button5);
+    setTabOrder(Button5, Button4);
+    setTabOrder(Button4, Button1);
+    StringGrid1->setFocus();
+}
+
+void TForm1::BuildMenus()
+{
+    QMenuBar* MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // Menus are drawn in the desktop's menu font, not the window's.
+    MainMenu1->setFont(QApplication::font(MainMenu1));
+    // The desktop's usual keys for the file commands, printing, undo and redo, search and exit.
+    QMenu* N1 = AddMenu(this, MainMenu1, "N1", QStringLiteral("Главное"));
+    WithKeys(AddEntry(N1, "N3", QStringLiteral("Создать"), this, &TForm1::N3Click),
+             QKeySequence::New);
+    WithKeys(AddEntry(N1, "N4", QStringLiteral("Открыть"), this, &TForm1::N4Click),
+             QKeySequence::Open);
+    WithKeys(AddEntry(N1, "N5", QStringLiteral("Сохранить"), this, &TForm1::N5Click),
+             QKeySequence::Save);
+    WithKeys(AddEntry(N1, "N13", QStringLiteral("Сохранить как..."), this, &TForm1::N13Click),
+             QKeySequence::SaveAs);
+    N1->addSeparator();
+    AddEntry(N1, "N17", QStringLiteral("Экспорт в CSV..."), this, &TForm1::N17Click);
+    WithKeys(AddEntry(N1, "N18", QStringLiteral("Печать..."), this, &TForm1::N18Click),
+             QKeySequence::Print);
+    N1->addSeparator();
+    platform::LongOperation::SetExitCommand(
+        this, WithKeys(AddEntry(N1, "N6", QStringLiteral("Выход"), this, &TForm1::N6Click),
+                       QKeySequence::Quit));
+
+    QMenu* N19 = AddMenu(this, MainMenu1, "N19", QStringLiteral("Правка"));
+    N20 = WithKeys(AddEntry(N19, "N20", QStringLiteral("Отменить"), this, &TForm1::N20Click),
+                   QKeySequence::Undo);
+    N21 = WithKeys(AddEntry(N19, "N21", QStringLiteral("Повторить"), this, &TForm1::N21Click),
+                   QKeySequence::Redo);
+
+    QMenu* N2 = AddMenu(this, MainMenu1, "N2", QStringLiteral("Дополнительно"));
+    WithKeys(AddEntry(N2, "N7", QStringLiteral("Поиск"), this, &TForm1::N7Click),
+             QKeySequence::Find);
+    QMenu* N10 = AddMenu(this, N2, "N10", QStringLiteral("Сортировать по ..."));
+    AddEntry(N10, "N8", QStringLiteral("Типу"), this, &TForm1::N8Click);
+    AddEntry(N10, "N9", QStringLiteral("Наименованию"), this, &TForm1::N9Click);
+    AddEntry(N10, "N14", QStringLiteral("Фирме-изготовителю"), this, &TForm1::N14Click);
+    AddEntry(N10, "N15", QStringLiteral("Цене"), this, &TForm1::N15Click);
+    AddEntry(N10, "N16", QStringLiteral("Количеству"), this, &TForm1::N16Click);
+
+    platform::EnterMenuBarByKeyboard(MainMenu1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    AddEntry(PopupMenu1, "N11", QStringLiteral("Изменить значение"), this,
+             &TForm1::StringGrid1Click);
+    AddEntry(PopupMenu1, "N12", QStringLiteral("Удалить строчку"), this, &TForm1::N12Click);
+}
+
+void TForm1::WireDocument()
+{
+    connect(&document_, &TCatalogueDocument::fileNameChanged, this, &TForm1::SetTitle);
+    connect(&document_, &TCatalogueDocument::historyChanged, this, &TForm1::ShowHistory);
+    connect(&document_, &TCatalogueDocument::stepped, this, &TForm1::ShowCurrentCell);
+    ShowHistory();
+}
+
+void TForm1::FormCreate()
+{
+    // The dialogs start in the folder the program was started in.
+    const QString folder = platform::GetCurrentDir();
+    OpenDialog1->setDirectory(folder);
+    SaveDialog1->setDirectory(folder);
+    ExportDialog1->setDirectory(folder);
+}
+
+void TForm1::FormShow()
+{
+    PrintHeader();
+    if (Form2 != nullptr) {
+        Form2->setFont(font());
     }
 }
 
-bool TForm1::SaveReplacing(
-    const QString& name,
-    const std::function<void(const std::optional<catalogue::recovery::Identity>&)>& save)
+void TForm1::showEvent(QShowEvent* event)
 {
-    for (;;) {
-        // Asked outside the save's lock: the user may take a while.
-        const TCatalogueDocument::SaveTarget target = document_.CheckTarget(name);
-        if (target.changedElsewhere &&
-            platform::AskYesNo(this,
-                               QStringLiteral("Файл %1 был изменён другой программой. Заменить "
-                                              "его вашим списком?")
-                                   .arg(name)) != platform::Answer::Yes) {
-            return false;
-        }
-        try {
-            save(target.expected);
-            return true;
-        } catch (const catalogue::FileChangedMeanwhile&) {
-            // Another program saved the file after the check: what it wrote is asked about.
-        }
+    QMainWindow::showEvent(event);
+    // Only the first showing; the window manager's own show events (after a minimise) are
+    // not a showing of the window.
+    if (!shown_ && !event->spontaneous()) {
+        shown_ = true;
+        FormShow();
     }
 }
 
-bool TForm1::Save()
+void TForm1::closeEvent(QCloseEvent* event)
 {
-    return SaveReplacing(DataFileName(),
-                         [this](const auto& expected) { document_.Save(this, expected); });
-}
-
-bool TForm1::SaveAs()
-{
-    const std::optional<QString> name = platform::Execute(*SaveDialog1);
-    return name && SaveReplacing(*name, [this, &name](const auto& expected) {
-               document_.SaveAs(this, *name, expected);
-           });
-}
-
-bool TForm1::SettleUnsavedChanges()
-{
-    if (!document_.Modified()) {
-        return true;
+    // Closed behind the search window (by the window manager's button): the search window
+    // goes as its "Отмена" would, so that the question and the dialogs after it, which
+    // belong to this window, are not disabled with it.
+    if (Form2 != nullptr && Form2->isVisible()) {
+        Form2->hide();
     }
-    const QString question =
-        DataFileName().isEmpty()
-            ? QStringLiteral("Сохранить изменения?")
-            : QStringLiteral("Сохранить изменения в файле %1?").arg(DataFileName());
-    switch (platform::AskYesNoCancel(this, question)) {
-    case platform::Answer::Yes:
-        if (DataFileName().isEmpty()) {
-            return SaveAs();
-        }
-        return Save();
-    case platform::Answer::No:
-        return true;
-    case platform::Answer::Cancel:
-        break;
+    // Closing the main window ends the program, once the changes not saved are settled.
+    bool mayClose = false;
+    RunCommand(this, [this, &mayClose] {
+        mayClose = SettleUnsavedChanges(this, document_, *SaveDialog1);
+        // An exit asked during the question's save is this one.
+        platform::LongOperation::TakeExitAsked();
+    });
+    if (!mayClose) {
+        event->ignore();
+        return;
     }
-    return false;
+    event->accept();
+    QCoreApplication::quit();
 }
 
-void TForm1::Sort(int column)
+void TForm1::changeEvent(QEvent* event)
 {
-    document_.Sort(this, column);
+    QMainWindow::changeEvent(event);
+    // Behind the open search window this window is disabled. Should it get the keyboard all
+    // the same (a window manager that gives it to the window clicked whatever its dialogs, or
+    // a program that activates it), the search window comes back in front with the keyboard,
+    // once this activation is over. (isActiveWindow() would be true also while the search
+    // window, its transient child, has the keyboard.)
+    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this &&
+        Form2 != nullptr && Form2->isVisible()) {
+        QTimer::singleShot(0, Form2, [search = Form2] { platform::ReturnKeyboardTo(search); });
+    }
 }
 
-void TForm1::Search(const catalogue::Criteria& criteria)
+void TForm1::SetTitle()
 {
-    const std::optional<int> found = document_.Search(
-        Form2 != nullptr && Form2->isVisible() ? static_cast<QWidget*>(Form2) : this, criteria);
-    StatusBar1->ShowSearch(found, DataFileName());
+    setWindowTitle(platform::ProgramName() + QStringLiteral(" <") + DataFileName() +
+                   QStringLiteral(">"));
 }
 
-catalogue::RowTexts TForm1::AskNewRow()
+void TForm1::ShowHistory()
 {
-    const QString caption = QStringLiteral("Добавление записи");
-    std::string kind = InputBox(
-        this, caption,
-        QStringLiteral(
-            "Введите тип телефона: (кнопочный, дисковый, системный, радиотелефон, сотовый"),
-        platform::ToCp1251(u"кнопочный"));
-    std::string model =
-        InputBox(this, caption, QStringLiteral("Введите наименование телефона"), "Samsung N456");
-    std::string maker = InputBox(
-        this, caption, QStringLiteral("Введите наименование фирмы-изготовителя"), "Samsung");
-    // The price is converted as soon as it is given: a bad one ends the command before the
-    // quantity is asked.
-    const std::int32_t price =
-        catalogue::StrToInt(InputBox(this, caption, QStringLiteral("Цену телефона"), "1"));
-    const std::int32_t quantity = catalogue::StrToInt(
-        InputBox(this, caption, QStringLiteral("Введите количество телефонов на складе"), "1"));
-    return {std::move(kind), std::move(model), std::move(maker), catalogue::IntToStr(price),
-            catalogue::IntToStr(quantity)};
+    const TTableHistory& history = document_.History();
+    platform::NameStep(N20, QStringLiteral("Отменить"), history.UndoText(), history.CanUndo());
+    platform::NameStep(N21, QStringLiteral("Повторить"), history.RedoText(), history.CanRedo());
+}
+
+void TForm1::ShowCurrentCell()
+{
+    if (const QModelIndex current = document_.Model().CurrentIndex(); current.isValid()) {
+        StringGrid1->selectionModel()->setCurrentIndex(current,
+                                                       QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+void TForm1::TakeCurrentCell(const QModelIndex& current)
+{
+    document_.Model().TakeCurrent(current);
 }
 
 void TForm1::Button1Click()
 {
-    RunCommand(this, [this] { document_.Add(AskNewRow()); });
+    RunCommand(this, [this] { document_.Add(platform::AskNewRow(this)); });
 }
 
 void TForm1::Button2Click()
 {
     RunCommand(this, [this] {
-        if (!SettleUnsavedChanges()) {
+        if (!SettleUnsavedChanges(this, document_, *SaveDialog1)) {
             return;
         }
-        // The question returns until a name is given that no file has; the empty name is
-        // accepted, no file has it. "Cancel" ends the command with nothing changed.
-        QString name;
-        do {
-            const std::optional<std::string> typed = platform::InputBoxOrCancel(
-                this, QStringLiteral("Создание файла"), QStringLiteral("Введите имя нового файла"),
-                "newfile.dat");
-            if (!typed) {
-                return;
-            }
-            name = platform::FromCp1251(*typed);
-        } while (platform::FileExists(name));
-        document_.Create(name);
+        if (const std::optional<QString> name = platform::AskNewFileName(this)) {
+            document_.Create(*name);
+        }
     });
 }
 
@@ -174,7 +301,7 @@ void TForm1::Button3Click()
 void TForm1::Button4Click()
 {
     RunCommand(this, [this] {
-        if (!SettleUnsavedChanges()) {
+        if (!SettleUnsavedChanges(this, document_, *SaveDialog1)) {
             return;
         }
         ReadFromFile();
@@ -186,14 +313,9 @@ void TForm1::Button4Click()
 void TForm1::Button5Click()
 {
     RunCommand(this, [this] {
-        // The search window belongs to this one (WM_TRANSIENT_FOR on X11), so a window
-        // manager keeps it above; a parent widget would be disabled with this window.
-        Form2->winId();
-        Form2->windowHandle()->setTransientParent(windowHandle());
         // Not modal: the search window enables this window again when it is hidden.
         setEnabled(false);
-        Form2->show();
-        platform::ReturnKeyboardTo(Form2);
+        platform::ShowAbove(Form2, this);
     });
 }
 
@@ -205,6 +327,13 @@ void TForm1::Form2SearchRequested(const catalogue::Criteria& criteria)
         // for the criterion to be corrected.
         Form2->hide();
     });
+}
+
+void TForm1::Search(const catalogue::Criteria& criteria)
+{
+    const std::optional<int> found =
+        document_.Search(Form2->isVisible() ? static_cast<QWidget*>(Form2) : this, criteria);
+    StatusBar1->ShowSearch(found, DataFileName());
 }
 
 void TForm1::Form2Hidden()
@@ -222,86 +351,32 @@ void TForm1::StringGrid1Click()
             return;
         }
         // "Cancel", or the same text given again, changes nothing and is no step.
-        document_.ChangeCurrentCell(InputBox(this, QStringLiteral("Изменить"),
-                                             QStringLiteral("Введите новое значение"),
-                                             table.Cells(table.Col(), table.Row())));
+        document_.ChangeCurrentCell(platform::InputBox(this, QStringLiteral("Изменить"),
+                                                       QStringLiteral("Введите новое значение"),
+                                                       table.Cells(table.Col(), table.Row())));
     });
 }
 
-void TForm1::N3Click()
+void TForm1::Sort(int column)
 {
-    Button2Click();
-}
-
-void TForm1::N4Click()
-{
-    Button4Click();
-}
-
-void TForm1::N5Click()
-{
-    Button3Click();
-}
-
-void TForm1::N6Click()
-{
-    close();
-}
-
-void TForm1::N7Click()
-{
-    Button5Click();
-}
-
-void TForm1::N8Click()
-{
-    RunCommand(this, [this] { Sort(catalogue::KindColumn); });
-}
-
-void TForm1::N9Click()
-{
-    RunCommand(this, [this] { Sort(catalogue::ModelColumn); });
+    RunCommand(this, [this, column] { document_.Sort(this, column); });
 }
 
 void TForm1::N12Click()
 {
-    RunCommand(this, [this] {
-        // With the header row alone there is no row to delete.
-        document_.DeleteCurrentRow();
-    });
+    RunCommand(this, [this] { document_.DeleteCurrentRow(); });
 }
 
 void TForm1::N13Click()
 {
-    RunCommand(this, [this] { SaveAs(); });
-}
-
-void TForm1::N14Click()
-{
-    RunCommand(this, [this] { Sort(catalogue::MakerColumn); });
-}
-
-void TForm1::N15Click()
-{
-    RunCommand(this, [this] { Sort(catalogue::PriceColumn); });
-}
-
-void TForm1::N16Click()
-{
-    RunCommand(this, [this] { Sort(catalogue::QuantityColumn); });
+    RunCommand(this, [this] { SaveDocumentAs(this, document_, *SaveDialog1); });
 }
 
 void TForm1::N17Click()
 {
     RunCommand(this, [this] {
         if (const std::optional<QString> name = platform::Execute(*ExportDialog1)) {
-            const std::filesystem::path file = platform::FilePath(*name);
-            platform::BusyCursor busy;
-            platform::LongOperation::Run(
-                this, StepOnFile(u"Экспорт в"_s, *name), platform::LongOperation::OnExit::Finish,
-                [&file, &shown = std::as_const(document_.Table())](catalogue::Progress& progress) {
-                    platform::ExportCsv(file, shown, &progress);
-                });
+            document_.Export(this, *name, &platform::ExportCsv);
         }
     });
 }

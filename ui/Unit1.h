@@ -2,16 +2,18 @@
 
 // Unit1: the main window. It shows the document's table in the grid and the name of its data
 // file in the title, and runs every command: it asks the user what the command needs and hands
-// the work to the document (ui/CatalogueDocument.h).
+// the work to the document (ui/CatalogueDocument.h). The questions of a save are
+// ui/SaveQuestions.h's.
 
 #include "catalogue/catalogue.h"
 #include "ui/CatalogueDocument.h"
+#include "ui/SaveQuestions.h"
+#include "ui/dialogs/FileDialogs.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QAction;
@@ -50,56 +52,53 @@ public:
     void FormCreate();
     void FormShow();
 
-    // The commands, by the controls that run them.
-    void Button1Click();     // Add
-    void Button2Click();     // Create
-    void Button3Click();     // Save
-    void Button4Click();     // Open
-    void Button5Click();     // Search
-    void StringGrid1Click(); // Change value
-    void N3Click();          // Create
-    void N4Click();          // Open
-    void N5Click();          // Save
-    void N6Click();          // Exit
-    void N7Click();          // Search
-    void N8Click();          // Sort by kind
-    void N9Click();          // Sort by model
-    void N12Click();         // Delete row
-    void N13Click();         // Save as
-    void N14Click();         // Sort by maker
-    void N15Click();         // Sort by price
-    void N16Click();         // Sort by quantity
-    void N17Click();         // Export to CSV
-    void N18Click();         // Print
-    void N20Click();         // Undo
-    void N21Click();         // Redo
+    // The steps the commands are made of. PrintHeader writes the captions into the table's
+    // header row; ReadFromFile shows OpenDialog1 and loads the file chosen; Save writes the
+    // table to DataFileName (false when the user would not replace a file another program
+    // changed); Search shows the records of DataFileName that meet `criteria`, over the
+    // search window while it is open, and says in the status line what it found. Each throws
+    // what its document work throws. Sort is the command that orders the rows by `column`
+    // (catalogue::Column), the sort menu's entries.
+    void PrintHeader() { document_.PrintHeader(); }
+    void ReadFromFile()
+    {
+        if (const std::optional<QString> name = platform::Execute(*OpenDialog1)) {
+            document_.Read(this, *name);
+        }
+    }
+    bool Save() { return SaveDocument(this, document_); }
+    void Search(const catalogue::Criteria& criteria);
+    void Sort(int column);
+
+    // The commands, by the controls that run them. The menu entries that do what a button does
+    // are that button's command.
+    void Button1Click();                                 // Add
+    void Button2Click();                                 // Create
+    void Button3Click();                                 // Save
+    void Button4Click();                                 // Open
+    void Button5Click();                                 // Search
+    void StringGrid1Click();                             // Change value
+    void N3Click() { Button2Click(); }                   // Create
+    void N4Click() { Button4Click(); }                   // Open
+    void N5Click() { Button3Click(); }                   // Save
+    void N6Click() { close(); }                          // Exit
+    void N7Click() { Button5Click(); }                   // Search
+    void N8Click() { Sort(catalogue::KindColumn); }      // Sort by kind
+    void N9Click() { Sort(catalogue::ModelColumn); }     // Sort by model
+    void N12Click();                                     // Delete row
+    void N13Click();                                     // Save as
+    void N14Click() { Sort(catalogue::MakerColumn); }    // Sort by maker
+    void N15Click() { Sort(catalogue::PriceColumn); }    // Sort by price
+    void N16Click() { Sort(catalogue::QuantityColumn); } // Sort by quantity
+    void N17Click();                                     // Export to CSV
+    void N18Click();                                     // Print
+    void N20Click();                                     // Undo
+    void N21Click();                                     // Redo
     // The search window's requests: a search, which hides it when it ended normally and
     // leaves it open (this window still disabled) after an error, shown over it; and its
     // hiding, which enables this window and gives it the keyboard back.
     void Form2SearchRequested(const catalogue::Criteria& criteria);
     void Form2Hidden();
-
-    // The work the commands share, each the document's once the user has answered; each
-    // throws what the catalogue throws.
-    // Open: asks for the name; a cancelled dialog changes nothing.
-    void ReadFromFile();
-    // Saves to DataFileName; the table then counts as unchanged. False, nothing written, when
-    // the file was changed by another program and the user would not replace it.
-    bool Save();
-    // Save as: asks for the name; false when the dialog was cancelled or the user would not
-    // replace the current file changed by another program, nothing then changed.
-    bool SaveAs();
-    void Sort(int column);
-    // Shows in the table the records of the current data file that meet the criteria
-    // (catalogue::Search); no match leaves the table as it was. The status line says what
-    // it found.
-    void Search(const catalogue::Criteria& criteria);
-    void PrintHeader();
-    // Before the table is replaced or the program ends: when the table has changes not
-    // saved, asks whether to save them. True when the command may go on ("Да" and the save
-    // done, "Нет", or nothing to ask); false for "Отмена" or a cancelled "Сохранить как...".
-    // Throws what a save throws, and the command then does not go on either.
-    bool SettleUnsavedChanges();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -107,30 +106,18 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The window as designed (Unit1Controls.cpp): the client area holds the grid and the
-    // buttons; the status line is under it.
+    // The window as designed: the client area holds the grid (ui/platform/DesignedGrid.h) and
+    // the buttons; the status line is under it.
     void BuildControls();
-    void BuildGrid(QWidget* client);
     // The title, the Edit menu and the grid's current cell follow the document.
     void WireDocument();
-    void SizeGridCells();
     void ConnectGrid();
     void BuildButtons(QWidget* client);
     void BuildMenus();
     void SetTitle();
-    // Saves to `name` by `save`, which gets the identity the file must still have under the
-    // save's lock. When another program changed the current file since it was read or saved
-    // here, asks first; when it changes again between the answer and the lock, asks again.
-    // False when the user answers "Нет": nothing is written.
-    bool SaveReplacing(
-        const QString& name,
-        const std::function<void(const std::optional<catalogue::recovery::Identity>&)>& save);
-    // Add asks for the five texts of the new row.
-    catalogue::RowTexts AskNewRow();
     // The grid's current cell follows the table's, and the other way round.
     void ShowCurrentCell();
     void TakeCurrentCell(const QModelIndex& current);
-    void OpenPopupMenu(const QPoint& position);
     // The Edit menu's entries name the steps that Undo and Redo would take.
     void ShowHistory();
 

@@ -1,0 +1,78 @@
+#include "ui/SaveQuestions.h"
+
+#include "ui/CatalogueDocument.h"
+#include "ui/dialogs/FileDialogs.h"
+#include "ui/dialogs/QuestionBox.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+using Identity = catalogue::recovery::Identity;
+
+// Saves to `name` by `save`, which gets the identity the file must still have under the save's
+// lock. The question is asked outside that lock: the user may take a while.
+bool SaveReplacing(QWidget* window, TCatalogueDocument& document, const QString& name,
+                   const std::function<void(const std::optional<Identity>&)>& save)
+{
+    for (;;) {
+        const TCatalogueDocument::SaveTarget target = document.CheckTarget(name);
+        if (target.changedElsewhere &&
+            platform::AskYesNo(window,
+                               QStringLiteral("Файл %1 был изменён другой программой. Заменить "
+                                              "его вашим списком?")
+                                   .arg(name)) != platform::Answer::Yes) {
+            return false;
+        }
+        try {
+            save(target.expected);
+            return true;
+        } catch (const catalogue::FileChangedMeanwhile&) {
+            // Another program saved the file after the check: what it wrote is asked about.
+        }
+    }
+}
+
+} // namespace
+
+bool SaveDocument(QWidget* window, TCatalogueDocument& document)
+{
+    return SaveReplacing(
+        window, document, document.FileName(),
+        [window, &document](const auto& expected) { document.Save(window, expected); });
+}
+
+bool SaveDocumentAs(QWidget* window, TCatalogueDocument& document, QFileDialog& dialog)
+{
+    const std::optional<QString> name = platform::Execute(dialog);
+    return name &&
+           SaveReplacing(window, document, *name, [window, &document, &name](const auto& expected) {
+               document.SaveAs(window, *name, expected);
+           });
+}
+
+bool SettleUnsavedChanges(QWidget* window, TCatalogueDocument& document, QFileDialog& saveDialog)
+{
+    if (!document.Modified()) {
+        return true;
+    }
+    const QString& name = document.FileName();
+    const QString question = name.isEmpty()
+                                 ? QStringLiteral("Сохранить изменения?")
+                                 : QStringLiteral("Сохранить изменения в файле %1?").arg(name);
+    switch (platform::AskYesNoCancel(window, question)) {
+    case platform::Answer::Yes:
+        if (name.isEmpty()) {
+            return SaveDocumentAs(window, document, saveDialog);
+        }
+        return SaveDocument(window, document);
+    case platform::Answer::No:
+        return true;
+    case platform::Answer::Cancel:
+        break;
+    }
+    return false;
+}
