@@ -74,6 +74,7 @@ TCatalogueDocument::TCatalogueDocument(QObject* parent) : QObject(parent), model
     connect(&history_, &TTableHistory::StateChanged, this, &TCatalogueDocument::ShowModification);
     connect(&history_, &TTableHistory::Stepped, this, &TCatalogueDocument::stepped);
     connect(&history_, &TTableHistory::StepApplied, this, &TCatalogueDocument::JournalStep);
+    connect(&history_, &TTableHistory::Stepped, this, &TCatalogueDocument::ForgetCopyWhenClean);
 }
 
 TCatalogueDocument::~TCatalogueDocument() = default;
@@ -377,6 +378,20 @@ void TCatalogueDocument::JournalStep(const TTableStep& step, bool undone)
         keeper_->Record(std::move(*journal).WithCurrentOf(table_));
     } else {
         keeper_->Replaced(Origin());
+    }
+}
+
+void TCatalogueDocument::ForgetCopyWhenClean()
+{
+    if (!keeper_ || history_.Changed()) {
+        return;
+    }
+    // A file changed by another program meanwhile is not taken as the next base: the keeper
+    // checks its identity first.
+    if (identity_.exists) {
+        keeper_->MatchesFile(platform::FilePath(fileName_), Origin());
+    } else {
+        keeper_->MatchesNoFile(Origin());
     }
 }
 

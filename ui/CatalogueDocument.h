@@ -142,6 +142,9 @@ private:
     void ShowModification();
     // The recovery copy follows each step done or taken back.
     void JournalStep(const TTableStep& step, bool undone);
+    // An undo or redo that brings the table back to what its file holds (or to the list Create
+    // began) leaves nothing to recover: the copy goes, as after a save.
+    void ForgetCopyWhenClean();
     // The current file and its identity, as a recovery copy names them.
     catalogue::recovery::CopyOrigin Origin() const;
     // The table is the current file as `identity` found it; the copy is no longer needed.

@@ -185,6 +185,44 @@ private slots:
                         catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).table);
     }
 
+    // Undone back to what the file holds, the work has nothing to recover: the copy goes. A
+    // redo after that starts a copy again.
+    void StepsBackToTheFileRemoveTheCopy_data()
+    {
+        QTest::addColumn<bool>("search");
+        QTest::newRow("a deletion") << false;
+        QTest::newRow("a search") << true;
+    }
+    void StepsBackToTheFileRemoveTheCopy()
+    {
+        QFETCH(bool, search);
+        TCatalogueDocument& document = program_->Form1().Document();
+        document.KeepRecoveryCopy(folder_);
+        testing_ui::OpenStock(*program_, Stock());
+        if (search) {
+            catalogue::Criteria criteria;
+            criteria[catalogue::MakerColumn] = {true, "Nokia"};
+            QCOMPARE(document.Search(&program_->Form1(), criteria), 1);
+        } else {
+            document.DeleteCurrentRow();
+        }
+        TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+        keeper.BringUpToDate();
+        const std::filesystem::path copy = keeper.CopyFile();
+        QVERIFY(std::filesystem::exists(copy));
+
+        document.Undo();
+        keeper.BringUpToDate();
+        QVERIFY(!document.Modified());
+        QVERIFY(keeper.CopyFile().empty());
+        QVERIFY(std::filesystem::is_empty(folder_));
+
+        document.Redo();
+        keeper.BringUpToDate();
+        ExpectSameTable(document.Table(),
+                        catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).table);
+    }
+
     void YesShowsTheTableNoDeletesCancelKeeps_data()
     {
         QTest::addColumn<Answer>("answer");
