@@ -74,13 +74,20 @@ void TRecoveryKeeper::StartBase(const PendingBase& base)
 {
     // The file holds the table as it was before this change; the change follows as a step.
     const std::uint64_t ticket = copy_->BeginBase();
+    fileBase_ = ticket;
     const int col = table_.Col();
     const int row = table_.Row();
     Post([this, ticket, base, col, row] {
         if (!copy_->WriteBaseFromFile(ticket, *base.file, base.origin, col, row)) {
-            // The file changed since it was read: the table as it is then is the base.
+            // The file changed since it was read: the table as it is then is the base, unless
+            // a newer base or the copy's removal came meanwhile.
             QMetaObject::invokeMethod(
-                this, [this, origin = base.origin] { BaseFromTable(origin); },
+                this,
+                [this, ticket, origin = base.origin] {
+                    if (fileBase_ == ticket) {
+                        BaseFromTable(origin);
+                    }
+                },
                 Qt::QueuedConnection);
         }
     });
@@ -89,6 +96,7 @@ void TRecoveryKeeper::StartBase(const PendingBase& base)
 void TRecoveryKeeper::BaseFromTable(const CopyOrigin& origin)
 {
     GiveUpTableBase();
+    fileBase_ = 0;
     tableBase_ = std::make_shared<catalogue::recovery::BaseRows>(table_);
     tableBaseOrigin_ = origin;
     const std::uint64_t ticket = copy_->BeginBase();
@@ -153,6 +161,7 @@ void TRecoveryKeeper::FlushSoon()
 void TRecoveryKeeper::RemoveCopy()
 {
     GiveUpTableBase();
+    fileBase_ = 0;
     flushTimer_.stop();
     // Steps queued for the copy going are dropped by the next base.
     Post([copy = copy_.get()] { copy->Remove(); });

@@ -97,6 +97,8 @@ private:
     // A change gave the base up: the next step recorded starts a new one, which holds it.
     bool restartBase_ = false;
     catalogue::ProgressObserver* const baseObserver_;
+    // The ticket of the base taken from the data file while that one is the latest; 0 else.
+    std::uint64_t fileBase_ = 0;
     QTimer flushTimer_;
 
     std::mutex jobsMutex_;

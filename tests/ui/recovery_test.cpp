@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -221,6 +222,31 @@ private slots:
         keeper.BringUpToDate();
         ExpectSameTable(document.Table(),
                         catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).table);
+    }
+
+    // The first change takes the file as the copy's base, unless the file changed since it was
+    // read; the table is then the base. An undo back to the file before that fallback runs
+    // leaves no copy.
+    void FileChangedUnderTheFirstChangeThenUndoneLeavesNoCopy()
+    {
+        TCatalogueDocument& document = program_->Form1().Document();
+        document.KeepRecoveryCopy(folder_);
+        const QString path = testing_ui::OpenStock(*program_, Stock());
+        // Another program's save: a new file under the name.
+        const QString other = program_->PathOf(u"other.dat"_s);
+        testing_ui::WriteDataFile(other, {Stock()[0]});
+        QVERIFY(std::rename(QFile::encodeName(other).constData(),
+                            QFile::encodeName(path).constData()) == 0);
+        document.DeleteCurrentRow();
+        TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+        // The worker finds the file changed and asks the window for the table as the base;
+        // that request waits in the event queue.
+        keeper.BringUpToDate();
+        document.Undo();
+        QCoreApplication::processEvents();
+        keeper.BringUpToDate();
+        QVERIFY(keeper.CopyFile().empty());
+        QVERIFY(std::filesystem::is_empty(folder_));
     }
 
     void YesShowsTheTableNoDeletesCancelKeeps_data()
