@@ -14,92 +14,11 @@
 #include "catalogue/file/safe_file_write.h"
 #include "fault_support.h"
 #include "full_disk.h"
+#include "other_programs_lock.h"
 
 namespace {
 
 using namespace faults;
-
-enum class LockKind
-{
-    Posix,
-    Ofd,
-    Lease,
-};
-
-// A child that holds a lock of `kind` on `file` until Release(); with `yieldsToABreak`, a lease
-// is given up as soon as its break starts (when a save opens the file).
-class OtherProgram
-{
-public:
-    OtherProgram(const fs::path& file, LockKind kind, bool yieldsToABreak)
-    {
-        int ready[2];
-        int release[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        EXPECT_EQ(::pipe(release), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            sigset_t leaseBreak;
-            sigemptyset(&leaseBreak);
-            sigaddset(&leaseBreak, SIGIO);
-            ::sigprocmask(SIG_BLOCK, &leaseBreak, nullptr);
-            const int fd = Lock(file, kind);
-            const char locked = fd >= 0 ? 'y' : 'n';
-            [[maybe_unused]] const ssize_t sent = ::write(ready[1], &locked, 1);
-            if (kind == LockKind::Lease && yieldsToABreak) {
-                siginfo_t info{};
-                ::sigwaitinfo(&leaseBreak, &info);
-                ::fcntl(fd, F_SETLEASE, F_UNLCK);
-            }
-            char ignored = 0;
-            [[maybe_unused]] const ssize_t got = ::read(release[0], &ignored, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char locked = 0;
-        EXPECT_EQ(::read(ready[0], &locked, 1), 1);
-        ::close(ready[0]);
-        EXPECT_EQ(locked, 'y') << "the other program could not take its lock";
-    }
-    ~OtherProgram() { Release(); }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-    void Release()
-    {
-        if (release_ >= 0) {
-            [[maybe_unused]] const ssize_t sent = ::write(release_, "x", 1);
-            ::close(std::exchange(release_, -1));
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    // The descriptor that holds the lock, or -1.
-    static int Lock(const fs::path& file, LockKind kind)
-    {
-        struct flock whole
-        {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        const int fd = ::open(file.c_str(), kind == LockKind::Lease ? O_RDONLY : O_RDWR);
-        switch (kind) {
-        case LockKind::Posix:
-            return ::fcntl(fd, F_SETLK, &whole) == 0 ? fd : -1;
-        case LockKind::Ofd:
-            return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? fd : -1;
-        case LockKind::Lease:
-            return ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? fd : -1;
-        }
-        return -1;
-    }
-
-    pid_t pid_ = -1;
-    int release_ = -1;
-};
 
 struct stat StatOf(const fs::path& path)
 {
@@ -130,7 +49,7 @@ TEST_F(SaveLocks, AnotherProgramsPosixOfdLockOrLeaseEndsTheSaveWithTheFileUnchan
             if (hardLinked) {
                 fs::create_hard_link(file, dir_ / "link.dat");
             }
-            const OtherProgram other(file, kind, false);
+            const OtherProgramsLock other(file, kind);
             EXPECT_EQ(SaveReport(file, newer_.table), "File is in use by another program");
             EXPECT_EQ(ReadBytes(file), former_.bytes);
             EXPECT_EQ(Entries().size(), hardLinked ? 2U : 1U);
@@ -141,13 +60,13 @@ TEST_F(SaveLocks, AnotherProgramsPosixOfdLockOrLeaseEndsTheSaveWithTheFileUnchan
 // Given up within the wait, the lock lets the save through.
 TEST_F(SaveLocks, ALockOrLeaseGivenUpWithinTheWaitLetsTheSaveThrough)
 {
-    for (const LockKind kind : {LockKind::Posix, LockKind::Ofd, LockKind::Lease}) {
+    for (const LockKind kind : {LockKind::Posix, LockKind::Ofd, LockKind::YieldingLease}) {
         SCOPED_TRACE(static_cast<int>(kind));
         const fs::path file = dir_ / "stock.dat";
         WriteBytes(file, former_.bytes);
-        OtherProgram other(file, kind, true);
+        OtherProgramsLock other(file, kind);
         testsupport::ChildProcess save([&] { return SaveReport(file, newer_.table); });
-        if (kind != LockKind::Lease) { // a lease's holder gives it up when its break starts
+        if (kind != LockKind::YieldingLease) { // its holder gives it up when its break starts
             WaitUntilOpenIn(save.Pid(), StatOf(file));
             other.Release();
         }
@@ -163,7 +82,7 @@ TEST_F(SaveLocks, AModeChangedDuringTheSaveIsKept)
     const fs::path file = dir_ / "stock.dat";
     WriteBytes(file, former_.bytes);
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    OtherProgram other(file, LockKind::Ofd, false);
+    OtherProgramsLock other(file, LockKind::Ofd);
     testsupport::ChildProcess save([&] { return SaveReport(file, newer_.table); });
     WaitUntilOpenIn(save.Pid(), StatOf(file));
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);

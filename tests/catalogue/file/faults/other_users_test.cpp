@@ -13,11 +13,11 @@
 #include <sys/xattr.h>
 
 #include "fault_support.h"
+#include "other_programs_lock.h"
 
 namespace {
 
 using namespace faults;
-using Clock = std::chrono::steady_clock;
 
 class OtherUsers : public ScratchFolder
 {
@@ -252,77 +252,27 @@ TEST_P(KeepsTheFile, OwnerGroupModeAclAttributesAndLinks)
 INSTANTIATE_TEST_SUITE_P(Saves, KeepsTheFile, ::testing::ValuesIn(keptFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Another program's lock on a file, held while the test runs a save. A process of its own: a
-// lock taken in the test process would pass, with its descriptor, into every child forked
-// meanwhile.
-class HeldLock
-{
-public:
-    HeldLock(const fs::path& file, int how)
-    {
-        int ready[2];
-        int release[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        EXPECT_EQ(::pipe(release), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const int fd = ::open(file.c_str(), O_RDONLY);
-            const char locked = fd >= 0 && ::flock(fd, how) == 0 ? 'y' : 'n';
-            [[maybe_unused]] const ssize_t sent = ::write(ready[1], &locked, 1);
-            char ignored = 0;
-            [[maybe_unused]] const ssize_t got = ::read(release[0], &ignored, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char locked = 'n';
-        EXPECT_EQ(::read(ready[0], &locked, 1), 1);
-        EXPECT_EQ(locked, 'y') << "the other program could not lock " << file;
-        ::close(ready[0]);
-    }
-    ~HeldLock() { Release(); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    void Release()
-    {
-        if (release_ >= 0) {
-            // A byte, not the end of the pipe: children forked meanwhile hold its write end too.
-            [[maybe_unused]] const ssize_t sent = ::write(release_, "x", 1);
-            ::close(release_);
-            release_ = -1;
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-};
-
-// Writes `content` as `user` and reports, after the outcome, the moment the write returned.
-std::function<std::string()> TimedWrite(const User& user, const fs::path& file,
-                                        const std::string& content)
+// Writes `content` as `user` and reports the outcome.
+std::function<std::string()> Write(const User& user, const fs::path& file,
+                                   const std::string& content)
 {
     return AsUser(user, [&file, &content] {
-        std::string report = "saved";
         try {
             catalogue::WriteFileSafely(file, content);
         } catch (const catalogue::Error& e) {
-            report = e.what();
+            return std::string(e.what());
         }
-        return report + " " +
-               std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
-                                  Clock::now().time_since_epoch())
-                                  .count());
+        return std::string("saved");
     });
 }
 
-long long ReturnedAt(const std::string& report)
+// Stops process `pid`, a child of the test, where it is, and returns once it has stopped.
+void Stop(pid_t pid)
 {
-    return std::stoll(report.substr(report.rfind(' ') + 1));
+    EXPECT_EQ(::kill(pid, SIGSTOP), 0);
+    siginfo_t info{};
+    EXPECT_EQ(::waitid(P_PID, pid, &info, WSTOPPED | WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(info.si_code, CLD_STOPPED) << "process " << pid << " ended before it was stopped";
 }
 
 // Whether some process holds a lock on `file` (the test then takes and drops it at once).
@@ -334,68 +284,91 @@ bool Locked(const fs::path& file)
     return locked;
 }
 
+enum class Saver
+{
+    A, // renames its new file over the former one
+    B, // may only rewrite the file in place
+};
+
+// Both saves wait for a third program's lock: one has the former file open and waits before
+// the other; when the lock is let go, one goes while the other is held stopped in its wait, and
+// goes on only once the first has returned.
+struct LockRound
+{
+    const char* name;
+    Saver waitsFirst;
+    Saver goesFirst;
+};
+
+const LockRound lockRounds[] = {
+    {"B waits first, A goes first", Saver::B, Saver::A},
+    {"B waits first, B goes first", Saver::B, Saver::B},
+    {"A waits first, A goes first", Saver::A, Saver::A},
+    {"A waits first, B goes first", Saver::A, Saver::B},
+};
+
 // In a sticky shared folder, B can only rewrite A's file in place while A replaces it by a
 // rename. Whichever of the two returns last must be what the file holds:
-// - both wait for a third program's lock, and whichever the kernel lets go first goes first
-//   (the rename must not be lost under a rewrite of the file it replaced);
+// - both wait for a third program's lock and the test lets one of them through first (the
+//   rename must not be lost under a rewrite of the file it replaced, which B had open);
 // - A's rename comes while B's rewrite runs (B stopped half-way by the test): it must wait for
 //   the rewrite to end, so A's list is what stays.
-// The test orders the two by what it sees of them, never by sleeping: a save is waiting for
-// the lock once it has the file open (WaitUntilOpenIn), and B has begun its rewrite once the
-// file is locked.
+// The test orders the two by what it controls and sees of them, never by sleeping or reading
+// the clock: a save is waiting for the lock once it has the file open (WaitUntilOpenIn), the
+// one held back is stopped until the other's report says it returned, and B has begun its
+// rewrite once the file is locked.
 TEST_F(OtherUsers, TheLastSaveWinsBetweenAnInPlaceRewriteAndARename)
 {
     const fs::path shared = Folder("shared", 0, 0, 01777);
     const fs::path file = shared / "stock.dat";
     const std::string a(520, 'a');
     const std::string b(std::size_t{200} << 20, 'b'); // long enough to be caught half-way
-    for (int round = 0; round < 5; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        File(file, Former().bytes, UserA.uid, UserA.gid, 0666);
-        const struct stat former = StatOf(file);
-        std::optional<testsupport::ChildProcess> aSave;
-        std::optional<testsupport::ChildProcess> bSave;
-        if (round < 4) {
-            HeldLock other(file, LOCK_EX);
-            // Alternately one and then the other starts waiting first; both wait when the
-            // lock is let go.
-            const auto startA = [&] {
-                aSave.emplace(TimedWrite(UserA, file, a));
-                WaitUntilOpenIn(aSave->Pid(), former);
-            };
-            const auto startB = [&] {
-                bSave.emplace(TimedWrite(UserB, file, b));
-                WaitUntilOpenIn(bSave->Pid(), former);
-            };
-            if (round % 2 == 0) {
-                startB();
-                startA();
-            } else {
-                startA();
-                startB();
-            }
-        } else {
-            bSave.emplace(TimedWrite(UserB, file, b));
-            while (!Locked(file)) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-            ::kill(bSave->Pid(), SIGSTOP);
-            aSave.emplace(TimedWrite(UserA, file, a));
-            WaitUntilOpenIn(aSave->Pid(), former);
-            ::kill(bSave->Pid(), SIGCONT);
-        }
-        const std::string bReport = bSave->Wait();
-        const std::string aReport = aSave->Wait();
-        ASSERT_EQ(aReport.rfind("saved ", 0), 0U) << aReport;
-        ASSERT_EQ(bReport.rfind("saved ", 0), 0U) << bReport;
-        // Round 4 orders the two by the lock itself: B held it when A came, so A's rename came
-        // after B's rewrite, whenever each process then got to read the clock.
-        const bool aLast = round == 4 || ReturnedAt(aReport) > ReturnedAt(bReport);
+    const auto check = [&](const std::string& aReport, const std::string& bReport, bool aLast) {
+        ASSERT_EQ(aReport, "saved");
+        ASSERT_EQ(bReport, "saved");
         const std::string content = ReadBytes(file);
         EXPECT_EQ(content.size(), aLast ? a.size() : b.size())
             << (aLast ? "A" : "B") << " saved last, but its save was lost";
         EXPECT_EQ(StatOf(file).st_uid, UserA.uid);
         EXPECT_EQ(testsupport::Entries(shared), std::vector<std::string>{"stock.dat"});
+    };
+    for (const LockRound& round : lockRounds) {
+        SCOPED_TRACE(round.name);
+        File(file, Former().bytes, UserA.uid, UserA.gid, 0666);
+        const struct stat former = StatOf(file);
+        OtherProgramsLock other(file, LockKind::ExclusiveFlock);
+        std::optional<testsupport::ChildProcess> saves[2];
+        const auto start = [&](Saver saver) {
+            auto& save = saves[static_cast<int>(saver)];
+            save.emplace(saver == Saver::A ? Write(UserA, file, a) : Write(UserB, file, b));
+            WaitUntilOpenIn(save->Pid(), former);
+        };
+        const Saver waitsSecond = round.waitsFirst == Saver::A ? Saver::B : Saver::A;
+        start(round.waitsFirst);
+        start(waitsSecond);
+        const Saver goesSecond = round.goesFirst == Saver::A ? Saver::B : Saver::A;
+        testsupport::ChildProcess& first = *saves[static_cast<int>(round.goesFirst)];
+        testsupport::ChildProcess& second = *saves[static_cast<int>(goesSecond)];
+        Stop(second.Pid());
+        other.Release();
+        first.Wait(); // the first save has returned, the second not yet gone on
+        ::kill(second.Pid(), SIGCONT);
+        check(saves[0]->Wait(), saves[1]->Wait(), goesSecond == Saver::A);
+    }
+    {
+        SCOPED_TRACE("A renames while B rewrites");
+        File(file, Former().bytes, UserA.uid, UserA.gid, 0666);
+        const struct stat former = StatOf(file);
+        testsupport::ChildProcess bSave(Write(UserB, file, b));
+        while (!Locked(file)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        Stop(bSave.Pid());
+        testsupport::ChildProcess aSave(Write(UserA, file, a));
+        WaitUntilOpenIn(aSave.Pid(), former);
+        ::kill(bSave.Pid(), SIGCONT);
+        // The lock orders the two: B held it when A came, so A's rename came after B's rewrite.
+        check(aSave.Wait(), bSave.Wait(), true);
     }
 }
 
@@ -407,18 +380,18 @@ TEST_F(OtherUsers, AnotherProgramsLockEndsTheSaveAfterABoundedWait)
     {
         const char* name;
         mode_t folderMode;
-        int lock;
+        LockKind lock;
     };
-    for (const Case c : {Case{"in place, shared lock", 0555, LOCK_SH},
-                         Case{"in place, exclusive lock", 0555, LOCK_EX},
-                         Case{"rename, shared lock", 0755, LOCK_SH}}) {
+    for (const Case c : {Case{"in place, shared lock", 0555, LockKind::SharedFlock},
+                         Case{"in place, exclusive lock", 0555, LockKind::ExclusiveFlock},
+                         Case{"rename, shared lock", 0755, LockKind::SharedFlock}}) {
         SCOPED_TRACE(c.name);
         const fs::path folder = dir_ / "f";
         fs::remove_all(folder);
         fs::create_directory(folder);
         File(folder / "stock.dat", Former().bytes, UserA.uid, UserA.gid, 0644);
         Own(folder, UserA.uid, UserA.gid, c.folderMode);
-        const HeldLock other(folder / "stock.dat", c.lock);
+        const OtherProgramsLock other(folder / "stock.dat", c.lock);
         EXPECT_EQ(SaveAs(UserA, folder / "stock.dat", Newer()),
                   "File is in use by another program");
         EXPECT_EQ(ReadBytes(folder / "stock.dat"), Former().bytes);
