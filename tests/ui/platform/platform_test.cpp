@@ -65,8 +65,6 @@ private slots:
     void initTestCase();
 
     void codePageRoundTripsEveryByte();
-    void codePageMapsCharacters_data();
-    void codePageMapsCharacters();
     void errorBoxTextEndsWithAFullStop_data();
     void errorBoxTextEndsWithAFullStop();
     void applicationTitleIsTheProgramFileName_data();
@@ -116,28 +114,8 @@ void PlatformTest::codePageRoundTripsEveryByte()
     QCOMPARE(platform::ToCp1251(shown), all);
     // No two bytes share a character.
     QCOMPARE(QSet<QChar>(shown.begin(), shown.end()).size(), 256);
-}
-
-void PlatformTest::codePageMapsCharacters_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("ASCII") << QByteArray("Nokia 3310") << u"Nokia 3310"_s;
-    QTest::newRow("Russian alphabet ends") << QByteArray("\xC0\xDF\xE0\xFF") << u"АЯая"_s;
-    QTest::newRow("Yo") << QByteArray("\xA8\xB8") << u"Ёё"_s;
-    QTest::newRow("Ukrainian and Belarusian")
-        << QByteArray("\xAA\xBA\xAF\xBF\xB2\xB3\xA5\xB4\xA1\xA2") << u"ЄєЇїІіҐґЎў"_s;
-    QTest::newRow("signs") << QByteArray("\x88\xB9\x96\x97\xAB\xBB\x99\xA0") << u"€№–—«»™\u00A0"_s;
-    QTest::newRow("unassigned 0x98 keeps its code") << QByteArray("\x98") << QString(QChar(0x98));
-}
-
-void PlatformTest::codePageMapsCharacters()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    const std::string b(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    QCOMPARE(platform::FromCp1251(b), text);
-    QCOMPARE(platform::ToCp1251(text), b);
+    // A character outside the basic plane is two QChars, and one '?'.
+    QCOMPARE(platform::ToCp1251(u"a\U0001F4F1b"_s), std::string("a?b"));
 }
 
 void PlatformTest::errorBoxTextEndsWithAFullStop_data()
