@@ -1,0 +1,28 @@
+#pragma once
+
+// Public edge of the file layer: a file another program wrote, read whole into memory (a CSV
+// file to import).
+
+#include <filesystem>
+#include <string>
+
+#include "catalogue/progress.h"
+
+namespace catalogue {
+
+// The bytes of `file`, opened for reading only (a read-only file reads). Only a regular file is
+// read: anything else is refused as Load refuses it, before it is opened. Throws OpenError,
+// before anything is read: an empty name "Invalid filename"; no regular file "File access
+// denied"; the open's FileErrorMessage ("File not found", ...); a file larger than the memory
+// the process may still use (RequireMemory) "Out of memory". Then Error with the
+// FileErrorMessage of a failing read, and std::bad_alloc. A file that changes size while it is
+// read gives what the reads gave. With `progress`, it advances by the bytes read (its total is
+// the caller's to set, since the read is often the first part of a longer step); a stop it asks
+// for throws Cancelled within one block of reading.
+std::string ReadWholeFile(const std::filesystem::path& file, Progress* progress = nullptr);
+
+// The size `file` has now, for a caller that sets a Progress's total before ReadWholeFile;
+// 0 when it cannot be told (ReadWholeFile then says why).
+std::uint64_t FileSizeOrZero(const std::filesystem::path& file) noexcept;
+
+} // namespace catalogue
