@@ -346,6 +346,8 @@ Table ParseDelimitedRows(std::string_view text, DelimitedFormat format, Progress
         rows[part] = reader.Read(cuts[part], cuts[part + 1], part > 0, progress != nullptr);
     });
 
+    ThrowIfStopRequested(progress);
+
     // In text order: a part whose guessed beginning was not where the part before it ended
     // (a quoted line break across the cut) is read again from there, on this thread.
     FieldReader reader(text, format, progress);
