@@ -86,6 +86,21 @@ constexpr std::array<Reverse, 128> MakeReverse()
 
 constexpr std::array<Reverse, 128> FromUnicode = MakeReverse();
 
+// The byte of each code point below U+0800 (those of a two-byte UTF-8 form) above ASCII, 0
+// where the code page has none: no byte of the upper half stands for a code point below 0x80.
+constexpr std::array<unsigned char, 0x800> MakeTwoByteReverse()
+{
+    std::array<unsigned char, 0x800> reverse{};
+    for (int b = 0x80; b < 0x100; ++b) {
+        if (ToUnicode[b] < 0x800) {
+            reverse[ToUnicode[b]] = static_cast<unsigned char>(b);
+        }
+    }
+    return reverse;
+}
+
+constexpr std::array<unsigned char, 0x800> FromTwoByteForm = MakeTwoByteReverse();
+
 // The length of the well-formed UTF-8 sequence at the start of `s` and its code point, or 0
 // when none starts there.
 std::size_t DecodeOne(std::string_view s, char32_t& c) noexcept
@@ -169,43 +184,82 @@ void AppendUtf8(std::string_view bytes, std::string& utf8)
 
 bool IsValidUtf8(std::string_view bytes) noexcept
 {
-    while (!bytes.empty()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
         // A run of ASCII, the most of any text, eight bytes at a time.
         std::uint64_t word;
-        while (bytes.size() >= sizeof word) {
-            std::memcpy(&word, bytes.data(), sizeof word);
+        while (end - p >= static_cast<std::ptrdiff_t>(sizeof word)) {
+            std::memcpy(&word, p, sizeof word);
             if ((word & 0x8080808080808080ULL) != 0) {
                 break;
             }
-            bytes.remove_prefix(sizeof word);
+            p += sizeof word;
         }
-        if (bytes.empty()) {
+        if (p == end) {
             break;
         }
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        // Two bytes, the Cyrillic letters among them, without the general decoding.
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80) {
+                return false;
+            }
+            p += 2;
+            continue;
+        }
         char32_t c;
-        const std::size_t length = DecodeOne(bytes, c);
+        const std::size_t length = DecodeOne(
+            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)),
+            c);
         if (length == 0) {
             return false;
         }
-        bytes.remove_prefix(length);
+        p += length;
     }
     return true;
 }
 
 void AppendCp1251(std::string_view utf8, std::string& bytes)
 {
-    bytes.reserve(bytes.size() + utf8.size());
-    while (!utf8.empty()) {
-        char32_t c;
-        const std::size_t length = DecodeOne(utf8, c);
-        if (length == 0) {
-            bytes.push_back('?');
-            utf8.remove_prefix(1);
+    // Never more bytes out than in: room for all first, each byte then written without a
+    // capacity check, the end cut back at last.
+    const std::size_t start = bytes.size();
+    bytes.resize(start + utf8.size());
+    char* out = bytes.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            *out++ = static_cast<char>(lead);
+            ++p;
             continue;
         }
-        bytes.push_back(UnicodeToCp1251(c));
-        utf8.remove_prefix(length);
+        // Two bytes, the Cyrillic letters among them: a look in a table.
+        if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            const unsigned char b = FromTwoByteForm[((lead & 0x1FU) << 6) | (p[1] & 0x3FU)];
+            *out++ = b != 0 ? static_cast<char>(b) : '?';
+            p += 2;
+            continue;
+        }
+        char32_t c;
+        const std::size_t length = DecodeOne(
+            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)),
+            c);
+        if (length == 0) {
+            *out++ = '?';
+            ++p;
+            continue;
+        }
+        *out++ = UnicodeToCp1251(c);
+        p += length;
     }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
 }
 
 } // namespace catalogue

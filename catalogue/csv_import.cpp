@@ -99,12 +99,12 @@ Table ImportCsvFile(const std::filesystem::path& file, std::string_view name, Pr
     if (progress != nullptr) {
         progress->SetTotal(2 * FileSizeOrZero(file));
     }
-    const std::string bytes = ReadWholeFile(file, progress);
+    const FileBytes bytes = ReadWholeFile(file, progress);
     if (progress != nullptr) {
         // The size the read found, should the file have changed since it was asked.
-        progress->SetTotal(progress->Done() + bytes.size());
+        progress->SetTotal(progress->Done() + bytes.View().size());
     }
-    return CsvRows(bytes, name, progress);
+    return CsvRows(bytes.View(), name, progress);
 }
 
 } // namespace catalogue

@@ -71,9 +71,15 @@ struct LineFault
     std::string message;
 };
 
-// What a reader made of the records that start in one part of the text.
+// What a reader made of the records that start in one part of the text, and where they went:
+// rows firstRow.. of the table built, as many as the part's line feeds promise (capacity),
+// and the rest, should there be more (lines ended by a lone CR), in a list of their own.
 struct PartRows
 {
+    int firstRow = 1;
+    std::size_t capacity = 0;
+    std::size_t written = 0;
+    std::vector<Record> overflow;
     std::size_t begin = 0;
     // Where the last record read ended: the next part's true beginning.
     std::size_t end = 0;
@@ -82,7 +88,6 @@ struct PartRows
     // A part read from a guessed beginning whose last record ran too far: read again.
     bool abandoned = false;
     std::optional<LineFault> fault;
-    std::vector<Record> records;
 };
 
 // Thrown inside a part read on a guess that its last record runs too far to be worth it.
@@ -102,18 +107,18 @@ public:
         special_[static_cast<unsigned char>('\n')] = true;
     }
 
-    // The records that start in [begin, limit). `guessed`: begin is only thought to start a
-    // record (it follows a LF); a quoted field that runs past `limit` by as much again is then
-    // not followed (the part is abandoned). With `report`, the bytes of [begin, limit) are added
-    // to the progress as they are read.
-    PartRows Read(std::size_t begin, std::size_t limit, bool guessed, bool report)
+    // The records that start in [begin, limit), into `part`'s rows of `table`. `guessed`:
+    // begin is only thought to start a record (it follows a LF); a quoted field that runs past
+    // `limit` by as much again is then not followed (the part is abandoned). With `report`, the
+    // bytes of [begin, limit) are added to the progress as they are read.
+    void Read(std::size_t begin, std::size_t limit, bool guessed, bool report, Table& table,
+              PartRows& part)
     {
-        PartRows part;
         part.begin = begin;
-        part.records.reserve(static_cast<std::size_t>(
-            std::count(text_.begin() + static_cast<std::ptrdiff_t>(begin),
-                       text_.begin() + static_cast<std::ptrdiff_t>(limit), '\n') +
-            1));
+        part.written = 0;
+        part.overflow.clear();
+        part.abandoned = false;
+        part.fault.reset();
         giveUpAt_ = guessed ? std::min(text_.size(), limit + (limit - begin)) : text_.size();
         p_ = text_.data() + begin;
         lines_ = 0;
@@ -141,7 +146,7 @@ public:
                     part.fault = LineFault{line, FieldCountMessage(fields)};
                     break;
                 }
-                if (std::optional<std::string> bad = AddRow(first, part.records)) {
+                if (std::optional<std::string> bad = AddRow(first, table, part)) {
                     part.fault = LineFault{line, std::move(*bad)};
                     break;
                 }
@@ -154,7 +159,15 @@ public:
         }
         part.end = static_cast<std::size_t>(p_ - text_.data());
         part.lines = lines_;
-        return part;
+    }
+
+    // Whether the text's first record is the table's header.
+    bool StartsWithHeader()
+    {
+        p_ = text_.data();
+        giveUpAt_ = text_.size();
+        bool empty = false;
+        return ReadFields(empty) == RowFields && IsHeader();
     }
 
 private:
@@ -254,16 +267,27 @@ private:
         return converted_[i];
     }
 
-    // Adds the row of fields_, or skips it when it is the first record and the header's; the
-    // message of its first bad number instead.
-    std::optional<std::string> AddRow(bool first, std::vector<Record>& records)
+    // Whether fields_ are the header captions.
+    bool IsHeader()
     {
+        for (std::size_t i = 0; i < RowFields; ++i) {
+            if (Cp1251Field(i) != HeaderCaptions()[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Adds the row of fields_ to `part`, or skips it when it is the first record and the
+    // header's; the message of its first bad number instead.
+    std::optional<std::string> AddRow(bool first, Table& table, PartRows& part)
+    {
+        if (first && IsHeader()) {
+            return std::nullopt;
+        }
         std::array<std::string_view, RowFields> texts;
         for (std::size_t i = 0; i < RowFields; ++i) {
             texts[i] = Cp1251Field(i);
-        }
-        if (first && std::equal(texts.begin(), texts.end(), HeaderCaptions().begin())) {
-            return std::nullopt;
         }
         TPhone phone;
         try {
@@ -276,7 +300,13 @@ private:
         phone.Model.Assign(texts[ModelColumn]);
         phone.Maker.Assign(texts[MakerColumn]);
         // EncodeRecord leaves the unused bytes zero: the record is what Table::SetRecord keeps.
-        EncodeRecord(phone, records.emplace_back());
+        if (part.written < part.capacity) {
+            Record record;
+            EncodeRecord(phone, record);
+            table.PutRecordBytes(part.firstRow + static_cast<int>(part.written++), record);
+        } else {
+            EncodeRecord(phone, part.overflow.emplace_back());
+        }
         return std::nullopt;
     }
 
@@ -314,23 +344,6 @@ std::vector<std::size_t> PartBeginnings(std::string_view text)
     return cuts;
 }
 
-void RequireRoomForRows(std::string_view text, std::size_t parts)
-{
-    std::vector<std::uint64_t> lineFeeds(parts);
-    detail::RunParts(parts, [&](std::size_t part) {
-        const detail::Range range = detail::PartOf(text.size(), parts, part);
-        lineFeeds[part] = static_cast<std::uint64_t>(
-            std::count(text.begin() + static_cast<std::ptrdiff_t>(range.begin),
-                       text.begin() + static_cast<std::ptrdiff_t>(range.end), '\n'));
-    });
-    std::uint64_t rows = 1;
-    for (const std::uint64_t n : lineFeeds) {
-        rows += n;
-    }
-    // The parts' records, then the table they are copied into.
-    RequireMemory(rows * (sizeof(Record) + Table::BytesPerRow));
-}
-
 } // namespace
 
 Table ParseDelimitedRows(std::string_view text, DelimitedFormat format, Progress* progress)
@@ -338,14 +351,37 @@ Table ParseDelimitedRows(std::string_view text, DelimitedFormat format, Progress
     ThrowIfStopRequested(progress);
     const std::vector<std::size_t> cuts = PartBeginnings(text);
     const std::size_t parts = cuts.size() - 1;
-    RequireRoomForRows(text, parts);
 
+    // Each part's rows: as many as its line feeds (the last part one more, for a last line
+    // without one), the first part one fewer when the text starts with the header. A record
+    // holds at least one line, so the parts' rows follow each other without a gap unless a line
+    // is empty or a record spans several.
     std::vector<PartRows> rows(parts);
     detail::RunParts(parts, [&](std::size_t part) {
-        FieldReader reader(text, format, progress);
-        rows[part] = reader.Read(cuts[part], cuts[part + 1], part > 0, progress != nullptr);
+        rows[part].capacity = static_cast<std::size_t>(
+            std::count(text.begin() + static_cast<std::ptrdiff_t>(cuts[part]),
+                       text.begin() + static_cast<std::ptrdiff_t>(cuts[part + 1]), '\n'));
     });
+    rows.back().capacity += 1;
+    if (FieldReader(text, format, nullptr).StartsWithHeader()) {
+        rows.front().capacity -= 1;
+    }
+    std::uint64_t capacity = 0;
+    for (PartRows& part : rows) {
+        part.firstRow = static_cast<int>(std::min<std::uint64_t>(capacity + 1, MostRows));
+        capacity += part.capacity;
+    }
+    if (capacity > MostRows) {
+        throw OpenError(std::string(OutOfMemoryMessage));
+    }
+    RequireMemory(capacity * Table::BytesPerRow);
+    Table table;
+    table.SetRowCount(static_cast<int>(capacity + 1));
 
+    detail::RunParts(parts, [&](std::size_t part) {
+        FieldReader reader(text, format, progress);
+        reader.Read(cuts[part], cuts[part + 1], part > 0, progress != nullptr, table, rows[part]);
+    });
     ThrowIfStopRequested(progress);
 
     // In text order: a part whose guessed beginning was not where the part before it ended
@@ -354,40 +390,46 @@ Table ParseDelimitedRows(std::string_view text, DelimitedFormat format, Progress
     std::size_t at = 0;
     std::uint64_t linesBefore = 0;
     std::uint64_t total = 0;
+    bool gaps = false; // rows not where the table's order puts them
     for (std::size_t part = 0; part < parts; ++part) {
         PartRows& p = rows[part];
         if (p.begin != at || p.abandoned) {
-            if (at >= cuts[part + 1]) {
-                p = PartRows{at, at, 0, false, std::nullopt, {}};
-            } else {
-                p = reader.Read(at, cuts[part + 1], false, false);
-            }
+            // A record of the part before may have run over the whole part: it then holds none.
+            reader.Read(at, std::max(at, cuts[part + 1]), false, false, table, p);
         }
         if (p.fault) {
             throw Error(LineMessage(linesBefore + p.fault->line + 1, p.fault->message));
         }
+        const std::size_t found = p.written + p.overflow.size();
+        if (found > 0 && static_cast<std::uint64_t>(p.firstRow) != total + 1) {
+            gaps = true;
+        }
+        gaps = gaps || !p.overflow.empty();
         linesBefore += p.lines;
         at = p.end;
-        total += p.records.size();
+        total += found;
     }
     if (total > MostRows) {
         throw OpenError(std::string(OutOfMemoryMessage));
     }
-
-    Table table;
-    table.SetRowCount(static_cast<int>(total + 1));
-    std::vector<int> firstRow(parts + 1, 1);
-    for (std::size_t part = 0; part < parts; ++part) {
-        firstRow[part + 1] = firstRow[part] + static_cast<int>(rows[part].records.size());
+    if (!gaps) {
+        table.SetRowCount(static_cast<int>(total + 1));
+        return table;
     }
-    detail::RunParts(parts, [&](std::size_t part) {
-        int row = firstRow[part];
-        for (const Record& record : rows[part].records) {
-            table.PutRecordBytes(row++, record);
+    // Rows apart from their places: into a table of their own, in order.
+    RequireMemory(total * Table::BytesPerRow);
+    Table packed;
+    packed.SetRowCount(static_cast<int>(total + 1));
+    int row = 1;
+    for (const PartRows& p : rows) {
+        for (std::size_t i = 0; i < p.written; ++i) {
+            packed.PutRecordBytes(row++, *table.StoredRecord(p.firstRow + static_cast<int>(i)));
         }
-        std::vector<Record>().swap(rows[part].records);
-    });
-    return table;
+        for (const Record& record : p.overflow) {
+            packed.PutRecordBytes(row++, record);
+        }
+    }
+    return packed;
 }
 
 } // namespace catalogue

@@ -554,6 +554,11 @@ void Table::AppendDataRows(Table&& from)
     if (added > static_cast<std::size_t>(INT_MAX) - former) {
         throw std::bad_alloc();
     }
+    if (former == 1) {
+        // A table with no data row takes the rows as they are, as TakeDataRows does.
+        TakeDataRows(std::move(from));
+        return;
+    }
     // Room first, so that nothing moves before the last allocation has been made.
     records_.reserve(former + added);
     texts_.reserve(former + added);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@ using detail::SystemError;
 
 // Between two looks at a stop request: a few milliseconds of reading from the page cache.
 constexpr std::size_t BytesPerRead = std::size_t{8} << 20;
+constexpr std::size_t HugePage = std::size_t{2} << 20;
 
 std::error_code OpenRegularFile(const std::filesystem::path& file, FileDescriptor& fd,
                                 std::uint64_t& size)
@@ -51,7 +55,12 @@ std::error_code OpenRegularFile(const std::filesystem::path& file, FileDescripto
 
 } // namespace
 
-std::string ReadWholeFile(const std::filesystem::path& file, Progress* progress)
+void FileBytes::Free::operator()(char* at) const noexcept
+{
+    std::free(at);
+}
+
+FileBytes ReadWholeFile(const std::filesystem::path& file, Progress* progress)
 {
     ThrowIfStopRequested(progress);
     FileDescriptor fd;
@@ -60,18 +69,22 @@ std::string ReadWholeFile(const std::filesystem::path& file, Progress* progress)
         detail::ThrowOpenError(err, file);
     }
     RequireMemory(size);
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    while (true) {
-        ThrowIfStopRequested(progress);
-        if (got == bytes.size()) {
-            // One byte more than the size said tells a file that grew meanwhile; it is then
-            // read on to its end.
-            bytes.resize(got + std::max<std::size_t>(1, std::min(got, BytesPerRead)));
+    FileBytes bytes;
+    if (size > 0) {
+        // In whole huge pages, so that the read's first writes take one fault every 2 MB.
+        const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
+        bytes.bytes_.reset(static_cast<char*>(std::aligned_alloc(HugePage, rounded)));
+        if (!bytes.bytes_) {
+            throw std::bad_alloc();
         }
-        const std::size_t wanted = std::min(BytesPerRead, bytes.size() - got);
-        const ssize_t n = ::read(fd.Get(), bytes.data() + got, wanted);
+        // Only advice: without huge pages the block works the same, page by page.
+        ::madvise(bytes.bytes_.get(), rounded, MADV_HUGEPAGE);
+    }
+    std::size_t got = 0;
+    while (got < size) {
+        ThrowIfStopRequested(progress);
+        const std::size_t wanted = std::min<std::uint64_t>(BytesPerRead, size - got);
+        const ssize_t n = ::read(fd.Get(), bytes.bytes_.get() + got, wanted);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -86,7 +99,7 @@ std::string ReadWholeFile(const std::filesystem::path& file, Progress* progress)
             progress->Advance(static_cast<std::uint64_t>(n));
         }
     }
-    bytes.resize(got);
+    bytes.size_ = got;
     return bytes;
 }
 
