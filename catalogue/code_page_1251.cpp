@@ -86,11 +86,12 @@ constexpr std::array<Reverse, 128> MakeReverse()
 
 constexpr std::array<Reverse, 128> FromUnicode = MakeReverse();
 
-// The byte of each code point below U+0800 (those of a two-byte UTF-8 form) above ASCII, 0
-// where the code page has none: no byte of the upper half stands for a code point below 0x80.
+// The byte of each code point below U+0800 (those of a two-byte UTF-8 form), '?' where the
+// code page has none.
 constexpr std::array<unsigned char, 0x800> MakeTwoByteReverse()
 {
     std::array<unsigned char, 0x800> reverse{};
+    reverse.fill('?');
     for (int b = 0x80; b < 0x100; ++b) {
         if (ToUnicode[b] < 0x800) {
             reverse[ToUnicode[b]] = static_cast<unsigned char>(b);
@@ -233,31 +234,29 @@ void AppendCp1251(std::string_view utf8, std::string& bytes)
     char* out = bytes.data() + start;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = p + utf8.size();
-    while (p < end) {
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            *out++ = static_cast<char>(lead);
-            ++p;
+    // ASCII and two-byte characters (the Cyrillic letters among them) mixed at random in a
+    // text: one step for either, chosen without a branch; anything else apart.
+    while (end - p >= 2) {
+        const unsigned lead = p[0];
+        const unsigned next = p[1];
+        const bool two = lead - 0xC2U <= 0xDFU - 0xC2U && (next & 0xC0U) == 0x80U;
+        if (lead >= 0x80 && !two) {
+            char32_t c;
+            const std::size_t length =
+                DecodeOne(std::string_view(reinterpret_cast<const char*>(p),
+                                           static_cast<std::size_t>(end - p)),
+                          c);
+            *out++ = length == 0 ? '?' : UnicodeToCp1251(c);
+            p += length == 0 ? 1 : length;
             continue;
         }
-        // Two bytes, the Cyrillic letters among them: a look in a table.
-        if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            const unsigned char b = FromTwoByteForm[((lead & 0x1FU) << 6) | (p[1] & 0x3FU)];
-            *out++ = b != 0 ? static_cast<char>(b) : '?';
-            p += 2;
-            continue;
-        }
-        char32_t c;
-        const std::size_t length = DecodeOne(
-            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)),
-            c);
-        if (length == 0) {
-            *out++ = '?';
-            ++p;
-            continue;
-        }
-        *out++ = UnicodeToCp1251(c);
-        p += length;
+        const unsigned char held = FromTwoByteForm[((lead & 0x1FU) << 6) | (next & 0x3FU)];
+        *out++ = static_cast<char>(two ? held : lead);
+        p += two ? 2 : 1;
+    }
+    // A last byte alone: ASCII, or the start of a character cut off.
+    if (p < end) {
+        *out++ = *p < 0x80 ? static_cast<char>(*p) : '?';
     }
     bytes.resize(static_cast<std::size_t>(out - bytes.data()));
 }

@@ -99,7 +99,8 @@ Table ImportCsvFile(const std::filesystem::path& file, std::string_view name, Pr
     if (progress != nullptr) {
         progress->SetTotal(2 * FileSizeOrZero(file));
     }
-    const FileBytes bytes = ReadWholeFile(file, progress);
+    const FileBytes bytes = ReadWholeFile(
+        file, progress, [](std::size_t parts, const auto& work) { detail::RunParts(parts, work); });
     if (progress != nullptr) {
         // The size the read found, should the file have changed since it was asked.
         progress->SetTotal(progress->Done() + bytes.View().size());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -60,7 +61,8 @@ void FileBytes::Free::operator()(char* at) const noexcept
     std::free(at);
 }
 
-FileBytes ReadWholeFile(const std::filesystem::path& file, Progress* progress)
+FileBytes ReadWholeFile(const std::filesystem::path& file, Progress* progress,
+                        const PartRunner& runParts)
 {
     ThrowIfStopRequested(progress);
     FileDescriptor fd;
@@ -70,36 +72,58 @@ FileBytes ReadWholeFile(const std::filesystem::path& file, Progress* progress)
     }
     RequireMemory(size);
     FileBytes bytes;
-    if (size > 0) {
-        // In whole huge pages, so that the read's first writes take one fault every 2 MB.
-        const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
-        bytes.bytes_.reset(static_cast<char*>(std::aligned_alloc(HugePage, rounded)));
-        if (!bytes.bytes_) {
-            throw std::bad_alloc();
-        }
-        // Only advice: without huge pages the block works the same, page by page.
-        ::madvise(bytes.bytes_.get(), rounded, MADV_HUGEPAGE);
+    if (size == 0) {
+        return bytes;
     }
-    std::size_t got = 0;
-    while (got < size) {
+    // In whole huge pages, so that the read's first writes take one fault every 2 MB.
+    const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
+    bytes.bytes_.reset(static_cast<char*>(std::aligned_alloc(HugePage, rounded)));
+    if (!bytes.bytes_) {
+        throw std::bad_alloc();
+    }
+    // Only advice: without huge pages the block works the same, page by page.
+    ::madvise(bytes.bytes_.get(), rounded, MADV_HUGEPAGE);
+
+    // Block by block at its own offset, each to its end or to the end of the file.
+    const std::size_t blocks = static_cast<std::size_t>((size + BytesPerRead - 1) / BytesPerRead);
+    std::vector<std::size_t> got(blocks, 0);
+    const auto readBlock = [&](std::size_t block) {
         ThrowIfStopRequested(progress);
-        const std::size_t wanted = std::min<std::uint64_t>(BytesPerRead, size - got);
-        const ssize_t n = ::read(fd.Get(), bytes.bytes_.get() + got, wanted);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
+        const std::uint64_t offset = block * BytesPerRead;
+        const std::size_t wanted = std::min<std::uint64_t>(BytesPerRead, size - offset);
+        while (got[block] < wanted) {
+            const ssize_t n = ::pread(fd.Get(), bytes.bytes_.get() + offset + got[block],
+                                      wanted - got[block], static_cast<off_t>(offset + got[block]));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                detail::ThrowFileError(SystemError(errno), file);
             }
-            detail::ThrowFileError(SystemError(errno), file);
+            if (n == 0) {
+                break;
+            }
+            got[block] += static_cast<std::size_t>(n);
+            if (progress != nullptr) {
+                progress->Advance(static_cast<std::uint64_t>(n));
+            }
         }
-        if (n == 0) {
+    };
+    if (runParts) {
+        runParts(blocks, readBlock);
+    } else {
+        for (std::size_t block = 0; block < blocks; ++block) {
+            readBlock(block);
+        }
+    }
+    ThrowIfStopRequested(progress);
+    // A file that shrank meanwhile ends at the first block that came back short.
+    for (std::size_t block = 0; block < blocks; ++block) {
+        bytes.size_ += got[block];
+        if (got[block] < BytesPerRead) {
             break;
         }
-        got += static_cast<std::size_t>(n);
-        if (progress != nullptr) {
-            progress->Advance(static_cast<std::uint64_t>(n));
-        }
     }
-    bytes.size_ = got;
     return bytes;
 }
 

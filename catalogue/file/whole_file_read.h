@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -15,13 +16,21 @@ namespace catalogue {
 
 // The bytes of a file read whole, in memory of their own (in huge pages where the system has
 // them, not cleared before the read fills it).
+class FileBytes;
+
+// Runs work(part) for every part in 0..parts-1, perhaps several at once, and returns when all
+// are done, rethrowing what a part threw (catalogue/parallel.h's RunParts is one).
+using PartRunner =
+    std::function<void(std::size_t parts, const std::function<void(std::size_t)>& work)>;
+
 class FileBytes
 {
 public:
     std::string_view View() const noexcept { return {bytes_.get(), size_}; }
 
 private:
-    friend FileBytes ReadWholeFile(const std::filesystem::path& file, Progress* progress);
+    friend FileBytes ReadWholeFile(const std::filesystem::path& file, Progress* progress,
+                                   const PartRunner& runParts);
     struct Free
     {
         void operator()(char* at) const noexcept;
@@ -38,8 +47,11 @@ private:
 // FileErrorMessage of a failing read, and std::bad_alloc. A file that changes size while it is
 // read gives what the reads gave, at most the size it had when it was opened. With `progress`, it
 // advances by the bytes read (its total is the caller's to set, since the read is often the first
-// part of a longer step); a stop it asks for throws Cancelled within one block of reading.
-FileBytes ReadWholeFile(const std::filesystem::path& file, Progress* progress = nullptr);
+// part of a longer step); a stop it asks for throws Cancelled within one block of reading. With
+// `runParts`, the blocks are read through it, side by side where it runs them so (a large file
+// then fills its memory on every core); else one after another.
+FileBytes ReadWholeFile(const std::filesystem::path& file, Progress* progress = nullptr,
+                        const PartRunner& runParts = {});
 
 // The size `file` has now, for a caller that sets a Progress's total before ReadWholeFile;
 // 0 when it cannot be told (ReadWholeFile then says why).

@@ -140,6 +140,31 @@ TEST(ImportMemory, IsAskedBeforeAnyRowIsMade)
     EXPECT_EQ(catalogue::PastedRows(text).RowCount(), 1001);
 }
 
+// Lines of two-byte UTF-8 letters, cut at any byte by the parts that check the code.
+std::string ManyCyrillicLines(int lines)
+{
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        text += "сотовый;Трубка " + std::to_string(i) + ";Заря;" + std::to_string(i) + ";1\n";
+    }
+    return text;
+}
+
+TEST(ImportCode, ALargeFileIsUtf8UnlessOneByteSaysOtherwise)
+{
+    std::string text = ManyCyrillicLines(200000);
+    const catalogue::Table utf8 = catalogue::CsvRows(text, "stock.csv");
+    ASSERT_EQ(utf8.RowCount(), 200001);
+    EXPECT_EQ(utf8.RowAt(200000)[1], W("Трубка 199999"));
+    // One Windows-1251 letter near the end: the whole file is Windows-1251.
+    text += W("Я") + ";x;y;1;2\n";
+    const catalogue::Table cp1251 = catalogue::CsvRows(text, "stock.csv");
+    ASSERT_EQ(cp1251.RowCount(), 200002);
+    EXPECT_EQ(cp1251.RowAt(200001)[0], W("Я"));
+    EXPECT_EQ(cp1251.RowAt(1)[0], "\xD1\x81\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD1\x8B"
+                                  "\xD0\xB9"); // "сотовый" as bytes, 14 characters
+}
+
 class ImportCsvFile : public testsupport::ScratchFolder
 {};
 
@@ -154,6 +179,17 @@ TEST_F(ImportCsvFile, ReadsTheFileThenItsRows)
     EXPECT_EQ(rows.RowAt(2), (catalogue::RowTexts{"d", "e", "f", "3", "4"}));
     EXPECT_EQ(progress.Total(), 2 * bytes.size());
     EXPECT_EQ(progress.Done(), 2 * bytes.size());
+}
+
+TEST_F(ImportCsvFile, ReadsAFileOfManyBlocks)
+{
+    // Blocks of 8 MB are read side by side.
+    const std::string text = ManyCyrillicLines(600000);
+    ASSERT_GT(text.size(), std::size_t{3} * (8 << 20));
+    testsupport::WriteBytes(Path("stock.csv"), text);
+    const catalogue::Table rows = catalogue::ImportCsvFile(Path("stock.csv"), "stock.csv");
+    ASSERT_EQ(rows.RowCount(), 600001);
+    EXPECT_EQ(rows.RowAt(600000)[1], W("Трубка 599999"));
 }
 
 TEST_F(ImportCsvFile, RefusesWhatItCannotRead)
