@@ -84,6 +84,7 @@ const Files& Made(int rows)
             "\xF0\xE0\xE4\xE8\xEE\xF2\xE5\xEB\xE5\xF4\xEE\xED"};
         std::mt19937 rng(static_cast<unsigned>(rows));
         std::vector<std::string> makers;
+        makers.reserve(40);
         for (int i = 0; i < 40; ++i) {
             makers.push_back(RandomWord(rng, 5, 30));
         }

@@ -106,8 +106,8 @@ CopiedCells CopyCells(const Table& table, const CellRange& range)
     const bool html = range.lastRow - range.firstRow + 1 <= MostHtmlRows;
     CopiedCells copied;
     // Room for rows of Cyrillic texts of usual length at first; longer texts grow it.
-    const auto rows = static_cast<std::size_t>(range.lastRow - range.firstRow + 1);
-    const auto cols = static_cast<std::size_t>(range.lastCol - range.firstCol + 1);
+    const std::size_t rows = static_cast<std::size_t>(range.lastRow - range.firstRow) + 1;
+    const std::size_t cols = static_cast<std::size_t>(range.lastCol - range.firstCol) + 1;
     MakeRoom(copied.text, rows * cols * 16);
     if (html) {
         MakeRoom(copied.html, rows * (cols * 34 + 10) + 20);

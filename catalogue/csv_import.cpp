@@ -48,16 +48,31 @@ bool IsValidUtf8InParts(std::string_view text)
     return std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
 }
 
-// The first of ';', tab or ',' outside quotes before the first line end outside quotes.
+// The first of ';', tab or ',' outside quotes before the first line end outside quotes. Until
+// the first of them only the first field has begun, so only a quote at the very start opens a
+// quoted part, as the rows are read; a quote further on stands as it is.
 char SeparatorOf(std::string_view text)
 {
-    bool quoted = false;
-    for (const char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && (c == ';' || c == '\t' || c == ',')) {
+    std::size_t at = 0;
+    if (text.starts_with('"')) {
+        // Past the closing quote: a doubled one is a quote inside.
+        for (at = 1; at < text.size(); ++at) {
+            if (text[at] == '"') {
+                if (at + 1 < text.size() && text[at + 1] == '"') {
+                    ++at;
+                    continue;
+                }
+                ++at;
+                break;
+            }
+        }
+    }
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == ';' || c == '\t' || c == ',') {
             return c;
-        } else if (!quoted && (c == '\n' || c == '\r')) {
+        }
+        if (c == '\n' || c == '\r') {
             break;
         }
     }
@@ -66,13 +81,13 @@ char SeparatorOf(std::string_view text)
 
 } // namespace
 
-CsvText DetectCsvFormat(std::string_view bytes, std::string_view name)
+CsvContent DetectCsvFormat(std::string_view bytes, std::string_view name)
 {
     if (bytes.starts_with(Utf16LittleEndianMark) || bytes.starts_with(Utf16BigEndianMark)) {
         throw OpenError(Cp1251Of("Файл ") + std::string(name) +
                         Cp1251Of(" в кодировке UTF-16 не читается; сохраните его в UTF-8"));
     }
-    CsvText csv{bytes, {}};
+    CsvContent csv{bytes, {}};
     if (bytes.starts_with(Utf8ByteOrderMark)) {
         csv.text.remove_prefix(Utf8ByteOrderMark.size());
         csv.format.code = DelimitedFormat::Code::Utf8;
@@ -86,7 +101,7 @@ CsvText DetectCsvFormat(std::string_view bytes, std::string_view name)
 
 Table CsvRows(std::string_view bytes, std::string_view name, Progress* progress)
 {
-    const CsvText csv = DetectCsvFormat(bytes, name);
+    const CsvContent csv = DetectCsvFormat(bytes, name);
     // The byte-order mark counts as read.
     if (progress != nullptr) {
         progress->Advance(bytes.size() - csv.text.size());

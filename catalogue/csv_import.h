@@ -18,14 +18,15 @@ namespace catalogue {
 // - after a UTF-8 byte-order mark the text is UTF-8; without one, it is UTF-8 when every byte
 //   sequence is well-formed UTF-8, else Windows-1251;
 // - the separator is the first of ';', tab or ',' found outside quotes in the first line (up
-//   to its first line end outside quotes); ';' when there is none (a file of one field a line).
-// `text` lies within `bytes`. Throws nothing else.
-struct CsvText
+//   to its first line end outside quotes; a quote opens a quoted part only at the start of the
+//   field, as the rows are read); ';' when there is none (a file of one field a line).
+// `text` lies within `bytes`. Throws nothing else but std::bad_alloc.
+struct CsvContent
 {
     std::string_view text;
     DelimitedFormat format;
 };
-CsvText DetectCsvFormat(std::string_view bytes, std::string_view name);
+CsvContent DetectCsvFormat(std::string_view bytes, std::string_view name);
 
 // The rows of a CSV file's bytes: ParseDelimitedRows of what DetectCsvFormat finds, with its
 // errors (the UTF-16 refusal, "Строка N: ...", "Out of memory"). With `progress`, it advances

@@ -129,7 +129,7 @@ TEST(ImportMemory, IsAskedBeforeAnyRowIsMade)
 {
     const std::string text = ManyLines(1000);
     // Room for the text, which is there already, but not for its rows.
-    catalogue::MeasureMemoryRoomAsForTests(catalogue::MemoryHeadroom + 1000 * 100);
+    catalogue::MeasureMemoryRoomAsForTests(catalogue::MemoryHeadroom + std::uint64_t{1000} * 100);
     try {
         (void)catalogue::PastedRows(text);
         ADD_FAILURE() << "no error";
@@ -190,6 +190,17 @@ TEST_F(ImportCsvFile, ReadsAFileOfManyBlocks)
     const catalogue::Table rows = catalogue::ImportCsvFile(Path("stock.csv"), "stock.csv");
     ASSERT_EQ(rows.RowCount(), 600001);
     EXPECT_EQ(rows.RowAt(600000)[1], W("Трубка 599999"));
+}
+
+TEST_F(ImportCsvFile, AStopWhileTheFileIsReadThrowsCancelled)
+{
+    testsupport::WriteBytes(Path("stock.csv"), ManyCyrillicLines(300000));
+    StopAtFirstAdvance stop;
+    catalogue::Progress progress(&stop);
+    EXPECT_THROW((void)catalogue::ImportCsvFile(Path("stock.csv"), "stock.csv", &progress),
+                 catalogue::Cancelled);
+    // The stop came while the file was read: nothing was parsed.
+    EXPECT_LE(progress.Done(), progress.Total() / 2);
 }
 
 TEST_F(ImportCsvFile, RefusesWhatItCannotRead)

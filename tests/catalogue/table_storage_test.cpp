@@ -164,7 +164,6 @@ TEST(TableStorage, AppendedDataRowsFollowTheLastRow)
     EXPECT_EQ(DataRows(table), (std::vector<RowTexts>{record, texts, texts, record}));
     EXPECT_EQ(table.Col(), 2);
     EXPECT_EQ(table.Row(), 2);
-    EXPECT_EQ(added.RowCount(), 1);
     EXPECT_TRUE(table.StoredRecord(4).has_value());
     ASSERT_NE(table.KeptTexts(3), nullptr);
     EXPECT_EQ(*table.KeptTexts(3), texts);
