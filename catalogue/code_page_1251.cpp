@@ -239,8 +239,12 @@ void AppendCp1251(std::string_view utf8, std::string& bytes)
     while (end - p >= 2) {
         const unsigned lead = p[0];
         const unsigned next = p[1];
-        const bool two = lead - 0xC2U <= 0xDFU - 0xC2U && (next & 0xC0U) == 0x80U;
-        if (lead >= 0x80 && !two) {
+        // Bit operations, not && and ?:, so that the compiler makes no branch of them.
+        const unsigned two = static_cast<unsigned>(lead - 0xC2U <= 0xDFU - 0xC2U) &
+                             static_cast<unsigned>((next & 0xC0U) == 0x80U);
+        // Neither ASCII nor two bytes: rare, so the one branch of the loop is seldom taken.
+        const unsigned other = (lead >> 7) & (two ^ 1U);
+        if (__builtin_expect(other != 0, 0)) {
             char32_t c;
             const std::size_t length =
                 DecodeOne(std::string_view(reinterpret_cast<const char*>(p),
@@ -250,9 +254,9 @@ void AppendCp1251(std::string_view utf8, std::string& bytes)
             p += length == 0 ? 1 : length;
             continue;
         }
-        const unsigned char held = FromTwoByteForm[((lead & 0x1FU) << 6) | (next & 0x3FU)];
-        *out++ = static_cast<char>(two ? held : lead);
-        p += two ? 2 : 1;
+        const unsigned held = FromTwoByteForm[((lead & 0x1FU) << 6) | (next & 0x3FU)];
+        *out++ = static_cast<char>(lead ^ ((lead ^ held) & (0U - two)));
+        p += 1 + two;
     }
     // A last byte alone: ASCII, or the start of a character cut off.
     if (p < end) {

@@ -64,6 +64,21 @@ std::uint64_t LineEnds(const char* begin, const char* end)
     return count;
 }
 
+bool IsAscii(std::string_view text)
+{
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + sizeof any <= text.size(); i += sizeof any) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        any |= word;
+    }
+    for (; i < text.size(); ++i) {
+        any |= static_cast<unsigned char>(text[i]);
+    }
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
 // The first bad line of a part, counted from the part's first line (0).
 struct LineFault
 {
@@ -259,7 +274,8 @@ private:
     // Field `i` in Windows-1251.
     std::string_view Cp1251Field(std::size_t i)
     {
-        if (format_.code == DelimitedFormat::Code::Cp1251) {
+        // ASCII is the same in both, and most numbers and many names are ASCII alone.
+        if (format_.code == DelimitedFormat::Code::Cp1251 || IsAscii(fields_[i])) {
             return fields_[i];
         }
         converted_[i].clear();
