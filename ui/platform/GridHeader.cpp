@@ -42,8 +42,14 @@ void MakeHeaderWorkable(QTableView* grid, std::function<void(int column)> clicke
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
-    // A click names a column; it does not select one.
+    // A click names a column; it does not select one, nor move the current cell.
     header->setHighlightSections(false);
+    QObject::disconnect(header, &QHeaderView::sectionPressed, grid, nullptr);
+    QObject::disconnect(header, &QHeaderView::sectionEntered, grid, nullptr);
+    // A column fits the rows in view alone (the view counts them by the row header's
+    // precision), not the thousand after them that it would measure besides.
+    grid->verticalHeader()->setResizeContentsPrecision(0);
+    header->setResizeContentsPrecision(0);
     auto* shift = new ShiftOnPress(header);
     header->viewport()->installEventFilter(shift);
     // The view fits a column to its rows in view on a double-click on the column's border
