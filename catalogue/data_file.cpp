@@ -33,8 +33,7 @@ void EncodeTableRow(const Table& table, int row, std::span<char, RecordSize> out
     } catch (const Error&) {
         // Only a number fails; which one is worked out only then.
         std::int32_t price = 0;
-        const int column =
-            TryStrToInt(texts[PriceColumn], price) ? QuantityColumn : PriceColumn;
+        const int column = TryStrToInt(texts[PriceColumn], price) ? QuantityColumn : PriceColumn;
         throw NotAnIntegerCell(texts[static_cast<std::size_t>(column)], column, row);
     }
 }

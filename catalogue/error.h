@@ -42,8 +42,7 @@ class NotAnIntegerCell : public Error
 public:
     NotAnIntegerCell(std::string_view text, int column, int row)
         : Error(NotAnIntegerMessage(text)), column_(column), row_(row)
-    {
-    }
+    {}
     int Column() const { return column_; }
     int Row() const { return row_; }
 

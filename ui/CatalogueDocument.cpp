@@ -379,7 +379,8 @@ void TCatalogueDocument::Recover(catalogue::recovery::RecoveredWork work)
 std::optional<TCatalogueDocument::SearchRows>
 TCatalogueDocument::SearchRowsFor(const QString& name) const
 {
-    if (!search_ || stepsPastSearch_ < 0 || std::cmp_greater_equal(search_->found, search_->tested) ||
+    if (!search_ || stepsPastSearch_ < 0 ||
+        std::cmp_greater_equal(search_->found, search_->tested) ||
         platform::FilePath(name) != platform::FilePath(search_->file)) {
         return std::nullopt;
     }

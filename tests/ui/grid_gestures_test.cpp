@@ -275,8 +275,8 @@ void GridGesturesTest::bordersDragAndFitTheRowsInView()
     QWidget* handles = header->viewport();
     const QPoint from = Border(form, 1);
     QTest::mousePress(handles, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, from + QPoint(40, 0), handles->mapToGlobal(from + QPoint(40, 0)),
-                     Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(40, 0),
+                     handles->mapToGlobal(from + QPoint(40, 0)), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(handles, &move);
     QTest::mouseRelease(handles, Qt::LeftButton, {}, from + QPoint(40, 0));
     QCOMPARE(header->sectionSize(1), 175 + 40);
@@ -321,8 +321,8 @@ void GridGesturesTest::popupEntriesNeedACellUnderThePointer()
     } else {
         OpenStock(program, Shop());
     }
-    const QPoint at = onACell ? CellRect(form, 1, 2).center()
-                              : QPoint(20, Viewport(form)->height() - 5);
+    const QPoint at =
+        onACell ? CellRect(form, 1, 2).center() : QPoint(20, Viewport(form)->height() - 5);
     QMenu* popup = RightClick(form, at);
     QVERIFY(popup->isVisible());
     for (const char* entry : {"N11", "N12"}) {
@@ -412,7 +412,8 @@ void GridGesturesTest::badNumberIsMadeCurrentAndShown_data()
 {
     QTest::addColumn<Step>("command");
     QTest::addColumn<int>("column");
-    QTest::newRow("Сахранить, a price") << Step([](Program& p) { Click(p.Form1(), "Button3"); }) << 3;
+    QTest::newRow("Сахранить, a price")
+        << Step([](Program& p) { Click(p.Form1(), "Button3"); }) << 3;
     QTest::newRow("Сахранить, a quantity")
         << Step([](Program& p) { Click(p.Form1(), "Button3"); }) << 4;
     QTest::newRow("Сортировать по цене") << Step([](Program& p) { Choose(p.Form1(), "N15"); }) << 3;
@@ -483,17 +484,19 @@ void GridGesturesTest::droppedFiles_data()
     const Step nothing = [](Program&) {};
     QTest::newRow(".dat") << QStringList{u"склад.dat"_s} << nothing << true << true;
     QTest::newRow(".DAT") << QStringList{u"СКЛАД.DAT"_s} << nothing << true << true;
-    QTest::newRow(".csv, for the import") << QStringList{u"прайс.csv"_s} << nothing << true << false;
-    QTest::newRow(".Csv, for the import") << QStringList{u"прайс.Csv"_s} << nothing << true << false;
+    QTest::newRow(".csv, for the import")
+        << QStringList{u"прайс.csv"_s} << nothing << true << false;
+    QTest::newRow(".Csv, for the import")
+        << QStringList{u"прайс.Csv"_s} << nothing << true << false;
     QTest::newRow("another kind") << QStringList{u"склад.txt"_s} << nothing << false << false;
     QTest::newRow("no extension") << QStringList{u"dat"_s} << nothing << false << false;
     QTest::newRow("two files") << QStringList{u"склад.dat"_s, u"ещё.dat"_s} << nothing << false
                                << false;
-    QTest::newRow("a page, not a file") << QStringList{u"http://example.org/склад.dat"_s}
-                                        << nothing << false << false;
+    QTest::newRow("a page, not a file")
+        << QStringList{u"http://example.org/склад.dat"_s} << nothing << false << false;
     QTest::newRow("while the search window is open")
-        << QStringList{u"склад.dat"_s}
-        << Step([](Program& p) { Click(p.Form1(), "Button5"); }) << false << false;
+        << QStringList{u"склад.dat"_s} << Step([](Program& p) { Click(p.Form1(), "Button5"); })
+        << false << false;
 }
 
 // One local file ending ".dat" opens as "Открыть" opens one; one ending ".csv" is taken for the

@@ -127,12 +127,10 @@ void SaveAfterSearchTest::noWritesNothingAndGoesNoFurther_data()
     QTest::newRow("Главное → Сохранить")
         << Command([](Searched& s) { Choose(s.program.Form1(), "N5"); })
         << std::vector<Answer>{Answer::No} << nothingElse;
-    QTest::newRow("Сохранить как... to the same file")
-        << Command([](Searched& s) {
-               s.program.ChooseFiles({s.path});
-               Choose(s.program.Form1(), "N13");
-           })
-        << std::vector<Answer>{Answer::No} << nothingElse;
+    QTest::newRow("Сохранить как... to the same file") << Command([](Searched& s) {
+        s.program.ChooseFiles({s.path});
+        Choose(s.program.Form1(), "N13");
+    }) << std::vector<Answer>{Answer::No} << nothingElse;
     QTest::newRow("Да before Открыть")
         << Command([](Searched& s) { Click(s.program.Form1(), "Button4"); })
         << std::vector<Answer>{Answer::Yes, Answer::No}

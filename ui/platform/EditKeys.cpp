@@ -23,8 +23,7 @@ class EditKeyFilter : public QObject
 public:
     EditKeyFilter(QTableView* grid, std::function<void()> edit)
         : QObject(grid), edit_(std::move(edit))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

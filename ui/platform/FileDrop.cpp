@@ -20,8 +20,7 @@ public:
     FileDropFilter(QWidget* window, std::function<bool(const QString&)> takes,
                    std::function<void(const QString&)> dropped)
         : QObject(window), window_(window), takes_(std::move(takes)), dropped_(std::move(dropped))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
