@@ -520,6 +520,10 @@ void GridGesturesTest::droppedFiles()
         urls << Local(program.PathOf(name));
     }
     meanwhile(program);
+    // Over the grid and the buttons the drop is the window's: none of them takes drops.
+    for (QWidget* child : form.centralWidget()->findChildren<QWidget*>()) {
+        QVERIFY2(!child->acceptDrops(), qPrintable(child->objectName()));
+    }
     QCOMPARE(Drop(form, urls), taken);
     QVERIFY(program.ErrorBoxes().empty());
     QCOMPARE(program.FileDialogsShown(), 0);
