@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDropEvent>
 #include <QFile>
@@ -179,6 +180,7 @@ private slots:
 
     void popupEntriesNeedACellUnderThePointer_data();
     void popupEntriesNeedACellUnderThePointer();
+    void menuKeyOpensThePopupOnTheCurrentCell();
     void rightClickInsideTheSelectionKeepsIt();
     void ctrlASelectsEveryDataRow();
     void editKeysAskToChangeTheCurrentCell_data();
@@ -190,6 +192,7 @@ private slots:
 
     void droppedFiles_data();
     void droppedFiles();
+    void dropDuringACommandIsRefused();
     void droppedDataFileAsksAboutUnsavedChangesFirst();
 };
 
@@ -331,6 +334,37 @@ void GridGesturesTest::popupEntriesNeedACellUnderThePointer()
     popup->hide();
     for (const char* entry : {"N11", "N12"}) {
         QVERIFY(Control<QAction>(form, entry)->isEnabled());
+    }
+}
+
+// The Menu key opens the popup on the current cell, its entries enabled while there is a data
+// row to act on.
+void GridGesturesTest::menuKeyOpensThePopupOnTheCurrentCell()
+{
+    for (const bool empty : {false, true}) {
+        Program program;
+        TForm1& form = program.Form1();
+        if (empty) {
+            QFile file(program.PathOf(u"пусто.dat"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            OpenThroughButton(program, file.fileName());
+        } else {
+            OpenStock(program, Shop());
+            Select(form, 2, 4);
+        }
+        auto* popup = Control<QMenu>(form, "PopupMenu1");
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                              Grid(form)->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(Grid(form), &key);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), WindowDeadlineMs);
+        QCOMPARE(Control<QAction>(form, "N11")->isEnabled(), !empty);
+        QCOMPARE(Control<QAction>(form, "N12")->isEnabled(), !empty);
+        if (!empty) {
+            QVERIFY(popup->geometry().contains(
+                Viewport(form)->mapToGlobal(CellRect(form, 2, 4).center())));
+        }
+        popup->hide();
     }
 }
 
@@ -535,6 +569,32 @@ void GridGesturesTest::droppedFiles()
         QVERIFY(form.DataFileName().isEmpty());
         QCOMPARE(RowsShown(form), QStringList{u"||||"_s});
     }
+}
+
+// A drop while a command is still asking its questions (here "Изменить") is refused: the
+// command goes on alone, and the file is not opened after it either.
+void GridGesturesTest::dropDuringACommandIsRefused()
+{
+    Program program;
+    TForm1& form = program.Form1();
+    const QString path = program.PathOf(u"склад.dat"_s);
+    WriteDataFile(path, Shop());
+    OpenStock(program, ThreePhones());
+    const QString opened = form.DataFileName();
+    Select(form, 1, 1);
+    bool taken = true;
+    const auto prompt = program.Answerers().inputBox;
+    program.Answerers().inputBox = [&](const QString& caption, const QString& text,
+                                     const QString& defaultText) {
+        taken = Drop(form, {Local(path)});
+        return prompt(caption, text, defaultText);
+    };
+    program.Answer({u"S65"_s});
+    Choose(form, "N11");
+    QCoreApplication::processEvents();
+    QVERIFY(!taken);
+    QCOMPARE(form.DataFileName(), opened);
+    QCOMPARE(RowsShown(form)[0], u"сотовый|S65|Nokia|1500|3"_s);
 }
 
 // A drop that opens a file asks first about the changes not saved, as "Открыть" does: "Отмена"
