@@ -585,7 +585,7 @@ void GridGesturesTest::dropDuringACommandIsRefused()
     bool taken = true;
     const auto prompt = program.Answerers().inputBox;
     program.Answerers().inputBox = [&](const QString& caption, const QString& text,
-                                     const QString& defaultText) {
+                                       const QString& defaultText) {
         taken = Drop(form, {Local(path)});
         return prompt(caption, text, defaultText);
     };
