@@ -11,6 +11,7 @@
 #include "catalogue/file/memory_room.h"
 #include "catalogue/file/record_reader.h"
 #include "catalogue/file/safe_file_write.h"
+#include "catalogue/integer_text.h"
 #include "catalogue/progress_steps.h"
 #include "catalogue/record.h"
 #include "catalogue/table.h"
@@ -21,6 +22,21 @@ namespace {
 
 // How many records go between two looks at a stop request: a few milliseconds of work.
 constexpr std::uint64_t RecordsPerStopCheck = 16384;
+
+// Table row `row` as a record; a price or quantity that is not a number throws
+// NotAnIntegerCell naming its cell, the price before the quantity.
+void EncodeTableRow(const Table& table, int row, std::span<char, RecordSize> out)
+{
+    const RowTexts texts = table.RowAt(row);
+    try {
+        EncodeRow(texts, out);
+    } catch (const Error&) {
+        // Only a number fails; which one is worked out only then.
+        std::int32_t price = 0;
+        const int column = TryStrToInt(texts[PriceColumn], price) ? QuantityColumn : PriceColumn;
+        throw NotAnIntegerCell(texts[static_cast<std::size_t>(column)], column, row);
+    }
+}
 
 TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
 {
@@ -142,7 +158,7 @@ void Save(const std::filesystem::path& file, const Table& table, const WriteOpti
         if (const auto stored = table.StoredRecord(row)) {
             std::copy(stored->begin(), stored->end(), out.begin());
         } else {
-            EncodeRow(table.RowAt(row), out);
+            EncodeTableRow(table, row, out);
         }
         steps.Step();
     }

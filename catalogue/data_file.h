@@ -44,7 +44,8 @@ TableRead ReadDataFile(const std::filesystem::path& file, Progress* progress = n
 
 // Writes every data row to the file as one record each, in table order. All rows are
 // converted first: the first bad price or quantity in row order, column 3 before 4, throws
-// "'<text>' is not a valid integer value" before anything is touched (an empty name is
+// NotAnIntegerCell ("'<text>' is not a valid integer value", naming the cell) before anything
+// is touched (an empty name is
 // refused with "Invalid filename" even before that). The bytes are then written with
 // WriteFileSafely (catalogue/file/safe_file_write.h), with its guarantees and its errors: the
 // former file is never destroyed by a failure, a killed save leaves the old or the new file.

@@ -34,6 +34,23 @@ public:
 // "'<text>' is not a valid integer value", the text quoted whole and unchanged.
 std::string NotAnIntegerMessage(std::string_view text);
 
+// A table cell whose text is not an integer where a number is needed (a save, a sort): what()
+// is NotAnIntegerMessage of the text, and Column() and Row() say which cell it is, as Table
+// counts them, so that the window can point at it.
+class NotAnIntegerCell : public Error
+{
+public:
+    NotAnIntegerCell(std::string_view text, int column, int row)
+        : Error(NotAnIntegerMessage(text)), column_(column), row_(row)
+    {}
+    int Column() const { return column_; }
+    int Row() const { return row_; }
+
+private:
+    int column_;
+    int row_;
+};
+
 // Fixed messages; the file layer maps errno values to the others (FileErrorMessage).
 inline constexpr std::string_view InvalidFilenameMessage = "Invalid filename";
 inline constexpr std::string_view AccessDeniedMessage = "File access denied";

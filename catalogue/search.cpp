@@ -144,6 +144,7 @@ TableRead ReadMatches(const std::filesystem::path& file, const Criteria& criteri
     try {
         detail::ProgressSteps steps(progress, RecordsPerStopCheck);
         whole = reader.ForEachRecord([&](std::span<const char, RecordSize> record) {
+            ++read.recordsTested;
             if (matches(record)) {
                 found.Add(record);
             }

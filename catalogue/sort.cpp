@@ -308,8 +308,9 @@ SortPlan PlanByNumber(const Table& table, int column, Progress* progress)
         if (bad) {
             // The exchange sort's first pass converts the rows in order; it reaches this one
             // after one bubble pass over the rows before it, and fails on it.
+            const int row = static_cast<int>(*bad) + 1;
             return {FirstBubblePass(table, keys.get(), *bad),
-                    NotAnIntegerMessage(table.Cells(column, static_cast<int>(*bad) + 1))};
+                    NotAnIntegerCell(table.Cells(column, row), column, row)};
         }
     }
     RadixSortByHighHalf(keys, dataRows, progress);
@@ -360,7 +361,7 @@ void ApplySort(Table& table, const SortPlan& plan)
         table.PermuteDataRows(plan.order);
     }
     if (plan.error) {
-        throw Error(*plan.error);
+        throw *plan.error;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/error.h"
 #include "catalogue/progress.h"
 
 namespace catalogue {
@@ -16,7 +17,7 @@ class Table;
 // the text), number columns (IsNumberColumn) by the integer text rule as signed 32-bit values.
 // A column outside 0..4 does nothing; fewer than two data rows do nothing and never throw.
 //
-// In a number column a cell that is not an integer throws Error with its
+// In a number column a cell that is not an integer throws NotAnIntegerCell naming it, with its
 // NotAnIntegerMessage. It is the first such cell in row order, say in row f, and the table is
 // then left as an exchange sort's first pass leaves it at that point: nothing moved for f = 1,
 // else one bubble pass over rows 1..f-1 done (the largest of them, the last of equals, now in
@@ -40,8 +41,9 @@ struct SortPlan
     // The order to give the data rows, as Table::PermuteDataRows takes it; empty when they
     // keep theirs.
     std::vector<int> order;
-    // The message of the Error that ends the sort once the rows have that order (a bad number).
-    std::optional<std::string> error;
+    // The error that ends the sort once the rows have that order: a cell that is not a number,
+    // named as it stands in that order (the sort stops before it moves that row).
+    std::optional<NotAnIntegerCell> error;
 };
 
 // Works out what Sort does to the table, with its progress and its stop (Cancelled), changing
@@ -58,7 +60,7 @@ std::uint64_t SortMemoryNeed(const Table& table, int column);
 // process may still use: what must be given back before PlanSort can go on; 0 when it fits.
 std::uint64_t SortMemoryShortfall(const Table& table, int column);
 
-// Gives the data rows the plan's order, then throws Error with the plan's error if it has one.
+// Gives the data rows the plan's order, then throws the plan's error if it has one.
 // `table` must be the table planned, unchanged since: an order that does not fit its rows
 // throws std::invalid_argument and leaves it unchanged.
 void ApplySort(Table& table, const SortPlan& plan);

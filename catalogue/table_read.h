@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "catalogue/error.h"
@@ -29,6 +30,9 @@ struct TableRead
     // The error that ended the read part-way, to report once the change is done: the rows
     // read until then are the change. Kept, not thrown, so that they still reach the table.
     std::optional<Error> error;
+    // A search: how many records of the file it tested, the complete records it read (all of
+    // them unless it failed part-way). 0 for a load.
+    std::uint64_t recordsTested = 0;
     // A load that found an in-place save of the file cut short by a kill, and finished it before
     // it read the file: the window tells the user once.
     bool finishedInterruptedSave = false;

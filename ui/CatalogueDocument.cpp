@@ -111,6 +111,7 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
         // The file was opened but nothing came of it: the list is that file's now.
         identity_ = identity;
         history_.Restart(false);
+        search_.reset();
         if (keeper_) {
             keeper_->MatchesNoFile(Origin());
         }
@@ -139,6 +140,7 @@ void TCatalogueDocument::PutReadInPlace(QWidget* window, catalogue::TableRead& r
     // What a load that failed part-way shows is not the file, and counts as a change.
     const bool partial = read.error.has_value() && touched;
     history_.Restart(partial);
+    search_.reset();
     if (partial) {
         identity_ = identity;
         if (keeper_) {
@@ -176,6 +178,10 @@ void TCatalogueDocument::Save(QWidget* window,
             });
     }
     history_.MarkSaved();
+    // The file searched holds the rows found now.
+    if (search_ && platform::FilePath(search_->file) == platform::FilePath(fileName_)) {
+        search_.reset();
+    }
     MatchesFile(catalogue::recovery::ReadIdentity(platform::FilePath(fileName_)));
     emit fileNameChanged(fileName_);
 }
@@ -203,6 +209,7 @@ void TCatalogueDocument::Create(const QString& name)
         table_.StartNewList();
     }
     history_.Restart(false);
+    search_.reset();
     identity_ = {};
     if (keeper_) {
         keeper_->MatchesNoFile(Origin());
@@ -226,7 +233,7 @@ void TCatalogueDocument::Sort(QWidget* window, int column)
         Record(std::make_unique<TSortStep>(model_, table_, column, std::move(plan.order)));
     }
     if (plan.error) {
-        throw catalogue::Error(*plan.error);
+        throw *plan.error;
     }
 }
 
@@ -249,7 +256,10 @@ std::optional<int> TCatalogueDocument::Search(QWidget* window, const catalogue::
     // A search that failed part-way shows the rows it found until then.
     if (found.change != catalogue::TableRead::Change::None) {
         const std::optional<catalogue::Error> error = std::move(found.error);
+        const std::uint64_t tested = found.recordsTested;
         Record(std::make_unique<TSearchStep>(model_, table_, std::move(found)));
+        search_ = SearchRows{fileName_, tested, table_.RowCount() - 1};
+        stepsPastSearch_ = 0;
         if (error) {
             throw *error;
         }
@@ -271,6 +281,7 @@ void TCatalogueDocument::Add(catalogue::RowTexts texts)
 
 void TCatalogueDocument::ChangeCurrentCell(std::string text)
 {
+    text = First30(std::move(text));
     if (table_.RowCount() < 2 || text == table_.Cells(table_.Col(), table_.Row())) {
         return;
     }
@@ -303,17 +314,29 @@ void TCatalogueDocument::Export(QWidget* window, const QString& name, ExportWrit
 
 void TCatalogueDocument::Undo()
 {
+    const bool steps = history_.CanUndo();
     history_.Undo();
+    if (steps) {
+        --stepsPastSearch_;
+    }
 }
 
 void TCatalogueDocument::Redo()
 {
+    const bool steps = history_.CanRedo();
     history_.Redo();
+    if (steps) {
+        ++stepsPastSearch_;
+    }
 }
 
 void TCatalogueDocument::Record(std::unique_ptr<TTableStep> step)
 {
     history_.Push(std::move(step));
+    // A step done after an undo of the search takes the search out of reach.
+    if (search_ && ++stepsPastSearch_ <= 0) {
+        search_.reset();
+    }
     history_.TrimToBudget(std::max(TableBytes(table_), HistoryBudgetFloor));
 }
 
@@ -346,10 +369,22 @@ void TCatalogueDocument::Recover(catalogue::recovery::RecoveredWork work)
                                     : QString();
     identity_ = work.origin.identity;
     history_.Restart(true);
+    search_.reset();
     if (keeper_) {
         keeper_->Replaced(Origin());
     }
     emit fileNameChanged(fileName_);
+}
+
+std::optional<TCatalogueDocument::SearchRows>
+TCatalogueDocument::SearchRowsFor(const QString& name) const
+{
+    if (!search_ || stepsPastSearch_ < 0 ||
+        std::cmp_greater_equal(search_->found, search_->tested) ||
+        platform::FilePath(name) != platform::FilePath(search_->file)) {
+        return std::nullopt;
+    }
+    return search_;
 }
 
 TCatalogueDocument::SaveTarget TCatalogueDocument::CheckTarget(const QString& name) const

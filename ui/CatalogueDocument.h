@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -73,6 +74,20 @@ public:
     };
     SaveTarget CheckTarget(const QString& name) const;
 
+    // The rows a search showed, while the table still holds them: no undo has gone back before
+    // the search, no read or Create has replaced the list, and no save has written them to the
+    // file searched.
+    struct SearchRows
+    {
+        // The file searched, and how many of its records the search tested and found.
+        QString file;
+        std::uint64_t tested = 0;
+        int found = 0;
+    };
+    // What a save to `name` would drop: the search's rows when the table holds them, `name` is
+    // the file searched and the search found fewer records than it tested; nothing otherwise.
+    std::optional<SearchRows> SearchRowsFor(const QString& name) const;
+
     // The commands' work. Each throws what the catalogue throws; `window` is where a long
     // step's progress window shows. What changes the table is one step of the history, also a
     // sort that a bad number stopped part-way and a search that failed part-way with rows
@@ -101,7 +116,8 @@ public:
     std::optional<int> Search(QWidget* window, const catalogue::Criteria& criteria);
     // Add: `texts` as the last row, each cut to what a record holds.
     void Add(catalogue::RowTexts texts);
-    // Change value: the current cell's text; the same text again is no step.
+    // Change value: the current cell's text, cut to what a record holds as Add cuts it; the
+    // same text again is no step.
     void ChangeCurrentCell(std::string text);
     // Delete row: the current one; with the header row alone nothing.
     void DeleteCurrentRow();
@@ -159,6 +175,10 @@ private:
     // The current file as it was read or last saved; exists false for none.
     catalogue::recovery::Identity identity_;
     bool shownModified_ = false;
+    // The last search that showed rows, and how many steps the table is past it: -1 once undone
+    // (a redo brings it back). Gone once those rows are no longer what the table holds.
+    std::optional<SearchRows> search_;
+    int stepsPastSearch_ = 0;
     // Last: it goes first, reading the table to the end.
     std::unique_ptr<TRecoveryKeeper> keeper_;
 };

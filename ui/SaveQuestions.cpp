@@ -1,6 +1,7 @@
 #include "ui/SaveQuestions.h"
 
 #include "ui/CatalogueDocument.h"
+#include "ui/StatusLine.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/dialogs/QuestionBox.h"
 
@@ -13,11 +14,31 @@ namespace {
 
 using Identity = catalogue::recovery::Identity;
 
+// Whether a save to `name` may write the table when it holds only the rows a search found in
+// that file: asked over `window` ("Да"/"Нет"); true without a question otherwise.
+bool MayReplaceAllRecords(QWidget* window, TCatalogueDocument& document, const QString& name)
+{
+    const std::optional<TCatalogueDocument::SearchRows> search = document.SearchRowsFor(name);
+    if (!search) {
+        return true;
+    }
+    const auto grouped = [](auto count) { return TStatusLine::Grouped(QString::number(count)); };
+    const int shown = document.Table().RowCount() - 1;
+    return platform::AskYesNo(window, QStringLiteral("В таблице только найденные записи (%1 из "
+                                                     "%2). Записать их в файл %3 вместо всех "
+                                                     "записей?")
+                                          .arg(grouped(shown), grouped(search->tested), name)) ==
+           platform::Answer::Yes;
+}
+
 // Saves to `name` by `save`, which gets the identity the file must still have under the save's
 // lock. The question is asked outside that lock: the user may take a while.
 bool SaveReplacing(QWidget* window, TCatalogueDocument& document, const QString& name,
                    const std::function<void(const std::optional<Identity>&)>& save)
 {
+    if (!MayReplaceAllRecords(window, document, name)) {
+        return false;
+    }
     for (;;) {
         const TCatalogueDocument::SaveTarget target = document.CheckTarget(name);
         if (target.changedElsewhere &&

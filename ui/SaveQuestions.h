@@ -1,21 +1,25 @@
 #pragma once
 
-// The questions a save asks before the document writes: whether to replace a data file that
-// another program changed, and whether to save the changes a command would otherwise lose.
+// The questions a save asks before the document writes: whether to write only the rows a
+// search found over the file searched, whether to replace a data file that another program
+// changed, and whether to save the changes a command would otherwise lose.
 
 class QFileDialog;
 class QWidget;
 class TCatalogueDocument;
 
-// Saves `document` to its current file; the table then counts as unchanged. When another
+// Saves `document` to its current file; the table then counts as unchanged. When the table
+// holds only the rows a search found in that file, fewer than it held, asks over `window`
+// first whether to write them instead of all its records ("Да"/"Нет"). When another
 // program changed that file since it was read or saved here, asks over `window` first
 // ("Да"/"Нет"), and asks again should it change once more between the answer and the save's
-// lock. False when the user answers "Нет": nothing is written. Throws what a save throws.
+// lock. False when the user answers "Нет" to either: nothing is written. Throws what a save
+// throws.
 bool SaveDocument(QWidget* window, TCatalogueDocument& document);
 
-// Save as: asks for the name in `dialog`, then saves as SaveDocument does, the name becoming
-// the current file. False when the dialog was cancelled or the user would not replace the
-// current file changed by another program, nothing then changed.
+// Save as: asks for the name in `dialog`, then saves as SaveDocument does (with its questions
+// for that name), the name becoming the current file. False when the dialog was cancelled or
+// the user answered "Нет", nothing then changed.
 bool SaveDocumentAs(QWidget* window, TCatalogueDocument& document, QFileDialog& dialog);
 
 // Before the table is replaced or the program ends: when the table has changes not saved,

@@ -2,6 +2,7 @@
 
 #include "ui/CatalogueDocument.h"
 #include "ui/StockValue.h"
+#include "ui/platform/CutLabel.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -53,7 +54,10 @@ TStatusLine::TStatusLine(TCatalogueDocument& document, QWidget* parent)
 
 QLabel* TStatusLine::AddLabel(const char* name, bool permanent)
 {
-    auto* label = new QLabel(this);
+    // The texts are cut with "…" to the window's width rather than widen it: the message
+    // first, which takes only the room the others leave.
+    auto* label = new platform::CutLabel(
+        permanent ? platform::CutLabel::Room::Whole : platform::CutLabel::Room::Rest, this);
     label->setObjectName(QLatin1String(name));
     if (permanent) {
         // The bar sets its fields 6 pixels apart, which runs "Изменён Записей: 4" together.

@@ -3,7 +3,7 @@
 // The main window's status line, under the client area. On the right, always: the number of
 // data rows ("Записей: 12"), the stock value ("Стоимость: 1 234 567 (без 2 строк)") and,
 // while the table differs from its file, "Изменён". On the left, what a search did, until the
-// next change of the table.
+// next change of the table. A text longer than the window is wide is cut with "…".
 
 #include <QStatusBar>
 #include <QString>

@@ -43,7 +43,6 @@ namespace {
 using platform::AddEntry;
 using platform::AddMenu;
 using platform::MakeButton;
-using platform::RunCommand;
 using platform::WithKeys;
 
 constexpr int ClientWidth = 700;
@@ -60,6 +59,7 @@ TForm1::TForm1() : clientArea_(this)
     setFont(platform::MainWindowFont());
     BuildControls();
     BuildMenus();
+    WireGestures();
     WireDocument();
     move(204, 107);
     // The client area below the menu bar is fixed; the window cannot be resized.
@@ -79,6 +79,7 @@ void TForm1::BuildControls()
     BuildButtons(client);
     // Below the client area, which stays as designed: the window grows by the line's height.
     StatusBar1 = new TStatusLine(document_, this);
+    StatusBar1->setMaximumWidth(ClientWidth);
     setStatusBar(StatusBar1);
     OpenDialog1 = platform::CreateOpenDialog(this, QStringLiteral("OpenDialog1"));
     SaveDialog1 = platform::CreateSaveDialog(this, QStringLiteral("SaveDialog1"));
@@ -97,13 +98,6 @@ void TForm1::ConnectGrid()
     connect(model, &QAbstractItemModel::modelReset, this, &TForm1::ShowCurrentCell);
     connect(model, &QAbstractItemModel::rowsInserted, this, &TForm1::ShowCurrentCell);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TForm1::ShowCurrentCell);
-    // The right button makes the cell under it current and opens the popup menu; the Menu
-    // key opens it on the current cell.
-    platform::MakeCurrentByRightButton(StringGrid1);
-    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at));
-    });
 }
 
 void TForm1::BuildButtons(QWidget* client)
@@ -223,7 +217,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     // Closing the main window ends the program, once the changes not saved are settled.
     bool mayClose = false;
-    RunCommand(this, [this, &mayClose] {
+    Run([this, &mayClose] {
         mayClose = SettleUnsavedChanges(this, document_, *SaveDialog1);
         // An exit asked during the question's save is this one.
         platform::LongOperation::TakeExitAsked();
@@ -278,12 +272,12 @@ void TForm1::TakeCurrentCell(const QModelIndex& current)
 
 void TForm1::Button1Click()
 {
-    RunCommand(this, [this] { document_.Add(platform::AskNewRow(this)); });
+    Run([this] { document_.Add(platform::AskNewRow(this)); });
 }
 
 void TForm1::Button2Click()
 {
-    RunCommand(this, [this] {
+    Run([this] {
         if (!SettleUnsavedChanges(this, document_, *SaveDialog1)) {
             return;
         }
@@ -295,12 +289,12 @@ void TForm1::Button2Click()
 
 void TForm1::Button3Click()
 {
-    RunCommand(this, [this] { Save(); });
+    Run([this] { Save(); });
 }
 
 void TForm1::Button4Click()
 {
-    RunCommand(this, [this] {
+    Run([this] {
         if (!SettleUnsavedChanges(this, document_, *SaveDialog1)) {
             return;
         }
@@ -312,7 +306,7 @@ void TForm1::Button4Click()
 
 void TForm1::Button5Click()
 {
-    RunCommand(this, [this] {
+    Run([this] {
         // Not modal: the search window enables this window again when it is hidden.
         setEnabled(false);
         platform::ShowAbove(Form2, this);
@@ -321,7 +315,7 @@ void TForm1::Button5Click()
 
 void TForm1::Form2SearchRequested(const catalogue::Criteria& criteria)
 {
-    RunCommand(Form2, [this, &criteria] {
+    platform::RunCommand(Form2, [this, &criteria] {
         Search(criteria);
         // Only a search that ended normally closes the window; after an error it stays open
         // for the criterion to be corrected.
@@ -344,7 +338,7 @@ void TForm1::Form2Hidden()
 
 void TForm1::StringGrid1Click()
 {
-    RunCommand(this, [this] {
+    Run([this] {
         // With the header row alone there is no cell to change, and no question.
         const catalogue::Table& table = document_.Table();
         if (table.RowCount() < 2) {
@@ -359,22 +353,22 @@ void TForm1::StringGrid1Click()
 
 void TForm1::Sort(int column)
 {
-    RunCommand(this, [this, column] { document_.Sort(this, column); });
+    Run([this, column] { document_.Sort(this, column); });
 }
 
 void TForm1::N12Click()
 {
-    RunCommand(this, [this] { document_.DeleteCurrentRow(); });
+    Run([this] { document_.DeleteCurrentRow(); });
 }
 
 void TForm1::N13Click()
 {
-    RunCommand(this, [this] { SaveDocumentAs(this, document_, *SaveDialog1); });
+    Run([this] { SaveDocumentAs(this, document_, *SaveDialog1); });
 }
 
 void TForm1::N17Click()
 {
-    RunCommand(this, [this] {
+    Run([this] {
         if (const std::optional<QString> name = platform::Execute(*ExportDialog1)) {
             document_.Export(this, *name, &platform::ExportCsv);
         }
@@ -383,15 +377,15 @@ void TForm1::N17Click()
 
 void TForm1::N18Click()
 {
-    RunCommand(this, [this] { platform::PrintTable(this, document_.Table(), DataFileName()); });
+    Run([this] { platform::PrintTable(this, document_.Table(), DataFileName()); });
 }
 
 void TForm1::N20Click()
 {
-    RunCommand(this, [this] { document_.Undo(); });
+    Run([this] { document_.Undo(); });
 }
 
 void TForm1::N21Click()
 {
-    RunCommand(this, [this] { document_.Redo(); });
+    Run([this] { document_.Redo(); });
 }

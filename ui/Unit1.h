@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue.h"
 #include "ui/CatalogueDocument.h"
+#include "ui/CommandGuard.h"
 #include "ui/SaveQuestions.h"
 #include "ui/dialogs/FileDialogs.h"
 
@@ -100,12 +101,46 @@ public:
     void Form2SearchRequested(const catalogue::Criteria& criteria);
     void Form2Hidden();
 
+    // A file dropped on the window (ui/DroppedFiles.cpp): whether the window takes `path` now
+    // (one ending ".dat" or ".csv", any case, while no command runs), and what it does with it:
+    // a data file opens as "Открыть" opens one, with the question before unsaved changes; a CSV
+    // file goes to ImportCsv.
+    bool TakesDroppedFile(const QString& path) const;
+    void FileDropped(const QString& path);
+    // Where a CSV file dropped on the window goes to be imported: the program has no import
+    // yet, so it is ignored.
+    void ImportCsv(const QString& path);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // Runs a command of this window (platform::RunCommand). A save or a sort stopped by a cell
+    // that is not a number makes that cell current and scrolls to it before the error box
+    // tells of it. While a command runs, no file dropped is taken.
+    template <class Command>
+    void Run(Command&& command)
+    {
+        ++commandsRunning_;
+        platform::RunCommand(this, [this, &command] {
+            try {
+                command();
+            } catch (const catalogue::NotAnIntegerCell& bad) {
+                PointAtCell(bad.Column(), bad.Row());
+                throw;
+            }
+        });
+        --commandsRunning_;
+    }
+    // Table cell (col, row) becomes current, the grid scrolled to it (ui/GridCommands.cpp).
+    void PointAtCell(int col, int row);
+    // What the user does to the grid beyond the designed commands (ui/GridCommands.cpp): the
+    // header's borders and captions, the popup with its entries greyed where they have no cell,
+    // F2 and Return for "Изменить", Ctrl+A; and the files dropped on the window.
+    void WireGestures();
+
     // The window as designed: the client area holds the grid (ui/platform/DesignedGrid.h) and
     // the buttons; the status line is under it.
     void BuildControls();
@@ -126,6 +161,7 @@ private:
     TCatalogueDocument document_;
     QWidget clientArea_;
     bool shown_ = false;
+    int commandsRunning_ = 0;
 
     QTableView* StringGrid1 = nullptr;
     TStatusLine* StatusBar1 = nullptr;

@@ -270,17 +270,36 @@ TEST_F(DataFile, BadNumberFailsTheSaveBeforeTheFileIsTouched)
     const fs::path file = Path("keep.dat");
     WriteBytes(file, BytesAB());
     // Row order first, then price before quantity.
+    // The error names the cell it stopped at, for the window to point at.
     const struct
     {
         std::vector<RowTexts> rows;
         std::string message;
+        int column;
+        int row;
     } cases[] = {
         {{rowA, {"k", "m", "f", "12", "many"}, {"k", "m", "f", "abc", "1"}},
-         "'many' is not a valid integer value"},
-        {{rowA, {"k", "m", "f", "", "x"}}, "'' is not a valid integer value"},
+         "'many' is not a valid integer value",
+         catalogue::QuantityColumn,
+         2},
+        {{rowA, {"k", "m", "f", "", "x"}},
+         "'' is not a valid integer value",
+         catalogue::PriceColumn,
+         2},
+        {{{"k", "m", "f", "$1F", " 7"}, rowA, rowB, {"k", "m", "f", "9", "0x"}},
+         "'0x' is not a valid integer value",
+         catalogue::QuantityColumn,
+         4},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ErrorOf([&] { Save(file, MakeTable(c.rows)); }), c.message);
+        try {
+            Save(file, MakeTable(c.rows));
+            ADD_FAILURE() << c.message << " was not thrown";
+        } catch (const catalogue::NotAnIntegerCell& bad) {
+            EXPECT_EQ(bad.what(), c.message);
+            EXPECT_EQ(bad.Column(), c.column) << c.message;
+            EXPECT_EQ(bad.Row(), c.row) << c.message;
+        }
         EXPECT_EQ(ReadBytes(file), BytesAB());
         EXPECT_EQ(Entries(), std::vector<std::string>{"keep.dat"});
     }

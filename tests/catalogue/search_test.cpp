@@ -172,6 +172,15 @@ TEST_F(SearchFile, NoFileOfThatNameDoesNothing)
     }
 }
 
+TEST_F(SearchFile, TellsHowManyRecordsItTested)
+{
+    // What the window compares the rows found with, to see whether the file held more.
+    EXPECT_EQ(catalogue::ReadMatches(file_, With(None(), 1, "ALFA")).recordsTested, stock.size());
+    EXPECT_EQ(catalogue::ReadMatches(file_, None()).recordsTested, stock.size());
+    testsupport::WriteBytes(Path("empty.dat"), "");
+    EXPECT_EQ(catalogue::ReadMatches(Path("empty.dat"), None()).recordsTested, 0U);
+}
+
 TEST_F(SearchFile, ShortLastRecordFailsAfterTheEarlierMatchesAreShown)
 {
     testsupport::WriteBytes(file_, testsupport::ReadBytes(file_) + "short");

@@ -167,6 +167,18 @@ TEST(Sort, BadNumberLeavesTheTableWhereTheExchangeSortStops)
     for (const auto& c : cases) {
         Table table = Keyed(4, c.keys);
         EXPECT_EQ(testsupport::ErrorOf([&] { Sort(table, 4); }), c.error) << c.what;
+        // The error names the bad cell where it stands after the pass.
+        try {
+            Table again = Keyed(4, c.keys);
+            Sort(again, 4);
+        } catch (const catalogue::NotAnIntegerCell& bad) {
+            EXPECT_EQ(bad.Column(), 4) << c.what;
+            ASSERT_GE(bad.Row(), 1) << c.what;
+            EXPECT_EQ("'" + Column(table, 4)[static_cast<std::size_t>(bad.Row() - 1)] +
+                          "' is not a valid integer value",
+                      c.error)
+                << c.what;
+        }
         EXPECT_EQ(Column(table, 4), c.after) << c.what;
         EXPECT_EQ(After(Keyed(4, c.keys), [](Table& t) { Sort(t, 4); }),
                   After(Keyed(4, c.keys), [](Table& t) { BubbleSort(t, 4); }))

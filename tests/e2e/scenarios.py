@@ -215,7 +215,9 @@ def records_by_mouse_and_keys(session):
         desktop.type("maker a")
         desktop.key("Return")
         session.expect_alone()
+        # The file holds a record more than was found: the save asks first.
         session.click_button("Сахранить")
+        session.answer_question("Да")
         session.expect_file("new.dat", data_file([added]))
         session.expect_alone()
 
@@ -571,7 +573,61 @@ def recovery_after_kill(session):
             raise StepFailed("copies left: %r" % copies(session.recovery_folder()))
 
 
+def search_save_and_header(session):
+    """A save after a search, which holds fewer records than the file: the question, "Нет"
+    writes nothing, "Да" writes the rows found; an undo back before the search saves every
+    record again without a question. A click on a column's caption sorts by that column."""
+    desktop = session.desktop
+    write(session, "shop.dat", SHOP)
+    with session.step("Ctrl+O opens the shop's file"):
+        open_by_ctrl_o(session, "shop.dat")
+
+    with session.step("a search for one maker shows its phone"):
+        open_search_window(session, lambda: desktop.key("ctrl+f"))
+        # From "Тип" to "Изготовитель", tick it, on to its field, which alone is open.
+        desktop.key("Tab", "Tab", "space", "Tab", "Tab", "Tab")
+        desktop.type("Nokia")
+        desktop.key("Return")
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("Ctrl+S asks first; Нет writes nothing"):
+        desktop.key("ctrl+s")
+        session.answer_question("Нет")
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("Ctrl+S again; Да writes the rows found"):
+        desktop.key("ctrl+s")
+        # The program runs one command at a time: with the second question up, the first
+        # save is over, and it wrote nothing.
+        session.wait_window(QUESTION_TITLE)
+        session.expect_file("shop.dat", data_file(SHOP))
+        session.answer_question("Да")
+        session.expect_file("shop.dat", data_file(SHOP[:1]))
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("Ctrl+Z back before the search: Ctrl+S saves every record, no question"):
+        desktop.key("ctrl+z")
+        desktop.key("ctrl+s")
+        session.expect_file("shop.dat", data_file(SHOP))
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("a click on the caption Цена sorts by price, as one step"):
+        desktop.click(*session.cell_centre(3, 0))
+        desktop.park_pointer()
+        desktop.key("ctrl+s")
+        session.expect_file("shop.dat", data_file(sorted_rows(SHOP, 3)))
+        desktop.key("ctrl+z")
+        desktop.key("ctrl+s")
+        session.expect_file("shop.dat", data_file(SHOP))
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("Ctrl+Q ends the program"):
+        desktop.key("ctrl+q")
+        session.expect_ended()
+
+
 SCENARIOS = {
+    "search_save_and_header": search_save_and_header,
     "recovery_after_kill": recovery_after_kill,
     "files_by_keyboard": files_by_keyboard,
     "records_by_mouse_and_keys": records_by_mouse_and_keys,

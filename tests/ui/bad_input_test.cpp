@@ -209,8 +209,8 @@ void BadInputTest::badNumberInTheTableKeepsTheFormerFile()
     QCOMPARE(Contents(o.path), Contents(o.program.PathOf(u"ожидается.dat"_s)));
 }
 
-// The longest answer the prompt takes: Add keeps 30 characters of each text; Change value
-// puts the whole text in the cell, and a save stores its first 30.
+// The longest answer the prompt takes: Add and Change value keep 30 characters of each text,
+// so the table shows what a save stores.
 void BadInputTest::textOf255CharactersKeepsWhatARecordHolds()
 {
     Opened o;
@@ -226,7 +226,8 @@ void BadInputTest::textOf255CharactersKeepsWhatARecordHolds()
     form.CatalogueTable().SetCurrent(1, 1);
     o.program.Answer({latin});
     Choose(form, "N11");
-    QCOMPARE(RowsShown(form)[0], u"сотовый|"_s + latin + u"|Nokia|1500|3"_s);
+    QCOMPARE(RowsShown(form)[0], u"сотовый|"_s + latin.left(30) + u"|Nokia|1500|3"_s);
+    // The cut text is what the file then holds: the list counts as unchanged once saved.
     Click(form, "Button3");
     QVERIFY(o.program.ErrorBoxes().empty());
     QCOMPARE(Contents(o.path).size(), 4 * 104);

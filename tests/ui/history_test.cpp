@@ -218,6 +218,11 @@ void HistoryTest::eachStepUndoesAndRedoesToTheSavedBytes()
     QCOMPARE(Entry(form, "N20")->text(), u"Отменить "_s + step);
     QVERIFY(Entry(form, "N20")->isEnabled());
     QVERIFY(!Entry(form, "N21")->isEnabled());
+    // A save of a search's rows over the file searched asks first; once they are saved, the
+    // file holds them and nothing more is asked.
+    if (command == u"Search"_s) {
+        program.AnswerQuestions({platform::Answer::Yes});
+    }
     Choose(form, "N5");
     const QByteArray bytesAfter = FileBytes(path);
     QVERIFY(bytesAfter != bytesBefore);

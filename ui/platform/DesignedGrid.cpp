@@ -29,7 +29,9 @@ protected:
                 break;
             }
             const QModelIndex cell = grid_->indexAt(mouse->position().toPoint());
-            if (event->type() == QEvent::MouseButtonPress && cell.isValid()) {
+            // Inside the selected range the range stays, and its current cell with it.
+            if (event->type() == QEvent::MouseButtonPress && cell.isValid() &&
+                !grid_->selectionModel()->isSelected(cell)) {
                 grid_->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
             }
             return true;
