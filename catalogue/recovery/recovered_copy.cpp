@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "catalogue/data_file.h"
+#include "catalogue/file/own_file.h"
 #include "catalogue/recovery/byte_codec.h"
 #include "catalogue/recovery/checksum.h"
 #include "catalogue/recovery/copy_io.h"
@@ -20,7 +21,24 @@ namespace catalogue::recovery {
 
 namespace {
 
+using catalogue::detail::OpenOwnFile;
+using catalogue::detail::OwnFile;
 using detail::FileDescriptor;
+
+// `file` opened as a file of ours (catalogue/file/own_file.h); another's, or anything but a
+// regular file, gives nothing.
+FileDescriptor OpenOwnCopyFile(const std::filesystem::path& file)
+{
+    OwnFile found = OwnFile::Missing;
+    FileDescriptor fd = OpenOwnFile(file, O_RDONLY, found);
+    if (found == OwnFile::NotOurs) {
+        throw UnusableCopy("the copy is not a private file of this user");
+    }
+    if (found != OwnFile::Opened) {
+        detail::ThrowSystemError(found == OwnFile::Missing ? ENOENT : EIO, file);
+    }
+    return fd;
+}
 
 // Up to `length` bytes of `fd` from `offset`, fewer where the file ends or a read fails.
 std::string ReadAt(int fd, std::uint64_t offset, std::uint64_t length)
@@ -60,8 +78,10 @@ std::optional<CopyHeader> ReadHeader(int fd)
 
 void ReadTextsBase(const std::filesystem::path& base, const CopyHeader& header, Table& table)
 {
-    FileDescriptor fd(::open(base.c_str(), O_RDONLY | O_CLOEXEC));
-    const std::string bytes = fd.Get() < 0 ? std::string() : ReadAt(fd.Get(), 0, header.baseSize);
+    OwnFile found = OwnFile::Missing;
+    const FileDescriptor fd = OpenOwnFile(base, O_RDONLY, found);
+    const std::string bytes =
+        found != OwnFile::Opened ? std::string() : ReadAt(fd.Get(), 0, header.baseSize);
     if (bytes.size() != header.baseSize || Crc32(bytes) != header.baseChecksum) {
         throw UnusableCopy("the base of the copy is missing or damaged");
     }
@@ -86,9 +106,14 @@ void ReadTextsBase(const std::filesystem::path& base, const CopyHeader& header, 
 
 void ReadRecordsBase(const std::filesystem::path& base, const CopyHeader& header, Table& table)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(base, error);
-    if (error || size != header.baseSize) {
+    // Checked as ours before it is read by its name: in the private folder no other user can
+    // put another file under it meanwhile.
+    OwnFile found = OwnFile::Missing;
+    const FileDescriptor fd = OpenOwnFile(base, O_RDONLY, found);
+    struct stat st
+    {};
+    if (found != OwnFile::Opened || ::fstat(fd.Get(), &st) != 0 ||
+        static_cast<std::uint64_t>(st.st_size) != header.baseSize) {
         throw UnusableCopy("the base of the copy is missing or damaged");
     }
     try {
@@ -142,19 +167,25 @@ bool ReplayJournal(int fd, const CopyHeader& header, Table& table)
 
 } // namespace
 
-RecoveredWork ReadRecoveryCopy(const std::filesystem::path& file)
+namespace {
+
+RecoveredWork ReadOpenCopy(int fd, const std::filesystem::path& file)
 {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        detail::ThrowSystemError(errno, file);
-    }
-    const std::optional<CopyHeader> header = ReadHeader(fd.Get());
+    const std::optional<CopyHeader> header = ReadHeader(fd);
     if (!header) {
         throw UnusableCopy("the copy has no readable header");
     }
     RecoveredWork work{ReadBase(file, *header), header->origin, header->lastChange, false};
-    work.partial = !ReplayJournal(fd.Get(), *header, work.table);
+    work.partial = !ReplayJournal(fd, *header, work.table);
     return work;
+}
+
+} // namespace
+
+RecoveredWork ReadRecoveryCopy(const std::filesystem::path& file)
+{
+    const FileDescriptor fd = OpenOwnCopyFile(file);
+    return ReadOpenCopy(fd.Get(), file);
 }
 
 namespace {
@@ -167,11 +198,11 @@ bool IsCopyName(const std::filesystem::path& file)
 // The copy as a listing finds it, if its lock is free.
 std::optional<FoundCopy> Examine(const std::filesystem::path& file)
 {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    OwnFile opened = OwnFile::Missing;
+    const FileDescriptor fd = OpenOwnFile(file, O_RDONLY, opened);
     struct stat st
     {};
-    if (fd.Get() < 0 || !detail::TryLock(fd.Get()) || ::fstat(fd.Get(), &st) != 0 ||
-        !S_ISREG(st.st_mode)) {
+    if (opened != OwnFile::Opened || !detail::TryLock(fd.Get()) || ::fstat(fd.Get(), &st) != 0) {
         return std::nullopt;
     }
     FoundCopy found{file, ReadHeader(fd.Get()), {}};
@@ -204,8 +235,9 @@ std::vector<FoundCopy> ListRecoveryCopies(const std::filesystem::path& folder)
 
 std::optional<ClaimedCopy> ClaimedCopy::Claim(const std::filesystem::path& file)
 {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0 || !detail::TryLock(fd.Get())) {
+    OwnFile found = OwnFile::Missing;
+    FileDescriptor fd = OpenOwnFile(file, O_RDONLY, found);
+    if (found != OwnFile::Opened || !detail::TryLock(fd.Get())) {
         return std::nullopt;
     }
     return ClaimedCopy(file, std::move(fd));
@@ -213,7 +245,7 @@ std::optional<ClaimedCopy> ClaimedCopy::Claim(const std::filesystem::path& file)
 
 RecoveredWork ClaimedCopy::Read() const
 {
-    return ReadRecoveryCopy(file_);
+    return ReadOpenCopy(fd_.Get(), file_);
 }
 
 void ClaimedCopy::Remove()
@@ -228,8 +260,7 @@ void ClaimedCopy::Remove()
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name.starts_with(prefix) && name.ends_with(".base")) {
-            std::error_code ignored;
-            std::filesystem::remove(it->path(), ignored);
+            catalogue::detail::RemoveOwnFile(it->path());
         }
     }
     fd_ = FileDescriptor();

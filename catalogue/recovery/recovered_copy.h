@@ -32,8 +32,10 @@ struct RecoveredWork
     bool partial = false;
 };
 
-// Reads the copy `file` (its journal file). Throws UnusableCopy when it gives nothing, Error
-// for a file that cannot be read (its errno's message).
+// Reads the copy `file` (its journal file). The journal and its base are read only when they
+// are private files of this user (catalogue/file/own_file.h). Throws UnusableCopy when it gives
+// nothing (another's file among them), Error for a file that cannot be read (its errno's
+// message).
 RecoveredWork ReadRecoveryCopy(const std::filesystem::path& file);
 
 // A copy whose program is no longer running, as a listing finds it.
@@ -47,7 +49,9 @@ struct FoundCopy
 };
 
 // The copies in `folder` that no running program holds (their lock is free), the newest first.
-// A folder that does not exist holds none. Never throws.
+// Only private files of this user count (catalogue/file/own_file.h): another's, a link, a FIFO
+// is passed over, never opened for a wait. A folder that does not exist holds none. Never
+// throws.
 std::vector<FoundCopy> ListRecoveryCopies(const std::filesystem::path& folder);
 
 // A found copy taken by this program: its lock is held as long as the object lives, so that no
@@ -55,14 +59,15 @@ std::vector<FoundCopy> ListRecoveryCopies(const std::filesystem::path& folder);
 class ClaimedCopy
 {
 public:
-    // std::nullopt when another program holds the copy, or it is gone.
+    // std::nullopt when another program holds the copy, it is gone, or it is not a private
+    // file of this user.
     static std::optional<ClaimedCopy> Claim(const std::filesystem::path& file);
 
     const std::filesystem::path& File() const { return file_; }
     // ReadRecoveryCopy of the copy.
     RecoveredWork Read() const;
-    // Deletes the copy and its base (the user answered no, the work went into a new copy, or
-    // it gave nothing); the lock goes with it.
+    // Deletes the copy and its bases of ours (the user answered no, the work went into a new
+    // copy, or it gave nothing); a base not ours stays. The lock goes with it.
     void Remove();
 
 private:
