@@ -129,4 +129,23 @@ bool RemoveOwnFile(const std::filesystem::path& path, std::optional<uid_t> alsoO
     return ::unlink(path.c_str()) == 0;
 }
 
+OwnFolder CheckOwnFolder(const std::filesystem::path& folder)
+{
+    const FileDescriptor fd(
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (fd.Get() < 0) {
+        return errno == ENOENT ? OwnFolder::Missing : OwnFolder::NotOurs;
+    }
+    struct stat st
+    {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        return OwnFolder::NotOurs;
+    }
+    if ((st.st_mode & OthersWrite) != 0) {
+        // Ours, made too wide by hand or by an umask: what is in it is checked file by file.
+        ::fchmod(fd.Get(), st.st_mode & 07777 & ~OthersWrite);
+    }
+    return OwnFolder::Ours;
+}
+
 } // namespace catalogue::detail

@@ -41,4 +41,18 @@ FileDescriptor OpenOwnFile(const std::filesystem::path& path, int access, OwnFil
 bool RemoveOwnFile(const std::filesystem::path& path,
                    std::optional<uid_t> alsoOwner = std::nullopt);
 
+// What CheckOwnFolder found under the name.
+enum class OwnFolder
+{
+    Ours,    // a folder of ours that no one else may write in
+    Missing, // nothing under the name
+    NotOurs, // another's folder, one others may write in, a link, or no folder at all
+};
+
+// Whether `folder` is a folder of ours: a directory, not a link (the last name is not
+// followed), owned by the effective user, with no group or other write bit. One of ours with
+// such a bit is narrowed (fchmod) first; where the file system keeps no narrowed mode, the
+// owner and the type suffice. Never throws.
+OwnFolder CheckOwnFolder(const std::filesystem::path& folder);
+
 } // namespace catalogue::detail

@@ -14,6 +14,7 @@
 #include "catalogue/file/own_file.h"
 #include "catalogue/recovery/byte_codec.h"
 #include "catalogue/recovery/checksum.h"
+#include "catalogue/recovery/copy_folder.h"
 #include "catalogue/recovery/copy_io.h"
 #include "catalogue/recovery/journal_step.h"
 
@@ -217,6 +218,9 @@ std::optional<FoundCopy> Examine(const std::filesystem::path& file)
 std::vector<FoundCopy> ListRecoveryCopies(const std::filesystem::path& folder)
 {
     std::vector<FoundCopy> copies;
+    if (!IsPrivateCopyFolder(folder)) {
+        return copies;
+    }
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {

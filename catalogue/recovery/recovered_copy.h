@@ -50,8 +50,8 @@ struct FoundCopy
 
 // The copies in `folder` that no running program holds (their lock is free), the newest first.
 // Only private files of this user count (catalogue/file/own_file.h): another's, a link, a FIFO
-// is passed over, never opened for a wait. A folder that does not exist holds none. Never
-// throws.
+// is passed over, never opened for a wait. A folder that does not exist, or is not private to
+// the user (IsPrivateCopyFolder), holds none. Never throws.
 std::vector<FoundCopy> ListRecoveryCopies(const std::filesystem::path& folder);
 
 // A found copy taken by this program: its lock is held as long as the object lives, so that no

@@ -17,6 +17,7 @@
 #include "catalogue/recovery/base_rows.h"
 #include "catalogue/recovery/byte_codec.h"
 #include "catalogue/recovery/checksum.h"
+#include "catalogue/recovery/copy_folder.h"
 #include "catalogue/recovery/copy_io.h"
 #include "catalogue/recovery/file_identity.h"
 
@@ -61,7 +62,7 @@ void SyncData(int fd, const std::filesystem::path& file)
 
 RecoveryCopy::RecoveryCopy(const std::filesystem::path& folder) : folder_(folder)
 {
-    detail::MakePrivateFolder(folder_);
+    MakePrivateCopyFolder(folder_);
 }
 
 std::uint64_t RecoveryCopy::BeginBase()

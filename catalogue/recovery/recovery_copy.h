@@ -32,7 +32,8 @@ class RecoveryCopy
 {
 public:
     // A copy to be kept in `folder`, which is made (0700) when missing; its file is made by the
-    // first base. Throws Error.
+    // first base. Throws SharedCopyFolder for a folder not private to the user
+    // (catalogue/recovery/copy_folder.h), Error for one that cannot be made.
     explicit RecoveryCopy(const std::filesystem::path& folder);
     RecoveryCopy(const RecoveryCopy&) = delete;
     RecoveryCopy& operator=(const RecoveryCopy&) = delete;

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         ScratchFolder::SetUp();
-        copy_.emplace(Path("copies"));
+        copy_.emplace(Path("data/copies"));
         Table live = ThreeRows();
         StartCopy(*copy_, live);
         Keep(live);
@@ -51,7 +51,7 @@ protected:
     // Reads `bytes` as a copy beside the real one, with its base.
     RecoveredWork ReadAs(const std::string& bytes)
     {
-        const fs::path file = Path("copies/damaged.recovery");
+        const fs::path file = Path("data/copies/damaged.recovery");
         WriteBytes(file, bytes);
         fs::copy_file(rec::BaseFileOf(copy_->File(), 1), rec::BaseFileOf(file, 1),
                       fs::copy_options::overwrite_existing);
@@ -138,7 +138,7 @@ TEST_F(DamagedCopyTest, CopyOfARunningProgramIsNeitherListedNorTakenByAnother)
     const fs::path file = copy_->File();
     const auto countInChild = [&] {
         testsupport::ChildProcess child([&] {
-            const auto found = rec::ListRecoveryCopies(Path("copies"));
+            const auto found = rec::ListRecoveryCopies(Path("data/copies"));
             const bool claimed = rec::ClaimedCopy::Claim(file).has_value();
             return std::to_string(found.size()) + (claimed ? " claimed" : " not claimed");
         });
@@ -151,19 +151,19 @@ TEST_F(DamagedCopyTest, CopyOfARunningProgramIsNeitherListedNorTakenByAnother)
     ASSERT_TRUE(claimed);
     ExpectSameTable(tables_.back(), claimed->Read().table);
     claimed->Remove();
-    EXPECT_TRUE(rec::ListRecoveryCopies(Path("copies")).empty());
+    EXPECT_TRUE(rec::ListRecoveryCopies(Path("data/copies")).empty());
 }
 
 TEST_F(DamagedCopyTest, ListingGivesTheNewestFirst)
 {
     std::optional<RecoveryCopy> newer;
-    newer.emplace(Path("copies"));
+    newer.emplace(Path("data/copies"));
     StartCopy(*newer, ThreeRows());
     const fs::path older = copy_->File();
     const fs::path newest = newer->File();
     copy_.reset();
     newer.reset();
-    const auto found = rec::ListRecoveryCopies(Path("copies"));
+    const auto found = rec::ListRecoveryCopies(Path("data/copies"));
     ASSERT_EQ(found.size(), 2U);
     EXPECT_EQ(found[0].file, newest);
     EXPECT_EQ(found[1].file, older);

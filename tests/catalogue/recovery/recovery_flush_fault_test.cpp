@@ -25,7 +25,7 @@ std::string Summary(const RecoveredWork& work)
 TEST_F(RecoveryFlushFaultTest, FailedFlushClaimsNothingItDidNotWrite)
 {
     testsupport::ChildProcess child([&] {
-        RecoveryCopy copy(Path("copies"));
+        RecoveryCopy copy(Path("data/copies"));
         StartCopy(copy, ThreeRows());
         copy.Record(JournalStep::SetCell(0, 1, "flushed"));
         copy.Flush();

@@ -4,6 +4,7 @@
 // never waited on. Each user runs as a real unprivileged id in a forked child; the test process
 // itself is root, who plants the files.
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "catalogue/file/redo_copy.h"
+#include "catalogue/recovery/copy_folder.h"
 #include "catalogue/recovery/recovered_copy.h"
 #include "catalogue/recovery/recovery_copy.h"
 #include "fault_support.h"
@@ -165,8 +167,9 @@ fs::path WriteCopyAs(const User& user, const fs::path& folder, const Stock& stoc
 // never deleted; the user's own copy is found as before.
 TEST_F(PlantedFiles, TheListingFindsOnlyTheUsersOwnCopies)
 {
-    const fs::path folder = dir_ / "recovery";
-    fs::create_directory(folder);
+    const fs::path folder = dir_ / "kloverin" / "recovery";
+    fs::create_directories(folder);
+    Own(folder.parent_path(), UserA.uid, 0700);
     Own(folder, UserA.uid, 0700);
     const fs::path own = WriteCopyAs(UserA, folder, former_);
     const fs::path genuineBase = catalogue::recovery::BaseFileOf(own, 1);
@@ -211,10 +214,16 @@ TEST_F(PlantedFiles, TheListingFindsOnlyTheUsersOwnCopies)
     const std::string report = testsupport::ReportFromChild(AsUser(UserA, [&] {
         // Only a deadline for a listing that hangs on the FIFO: the test fails, not hangs.
         ::alarm(60);
-        std::string found;
+        std::vector<std::string> names;
         for (const catalogue::recovery::FoundCopy& copy :
              catalogue::recovery::ListRecoveryCopies(folder)) {
-            found += copy.file.filename().string() + ' ';
+            names.push_back(copy.file.filename().string());
+        }
+        // Both hold the same header, so their order is no matter.
+        std::sort(names.begin(), names.end());
+        std::string found;
+        for (const std::string& name : names) {
+            found += name + ' ';
         }
         for (const fs::path& file : planted) {
             if (ClaimedCopy::Claim(file)) {
@@ -234,13 +243,108 @@ TEST_F(PlantedFiles, TheListingFindsOnlyTheUsersOwnCopies)
         }
         return found;
     }));
-    EXPECT_EQ(report, own.filename().string() + " 7-8-9-0.recovery unusable");
+    EXPECT_EQ(report, own.filename().string() + " 7-8-9-0.recovery unusable")
+        << "the user's copies are named by a time, before 7-8-9";
     for (const fs::path& file : planted) {
         EXPECT_TRUE(fs::exists(fs::symlink_status(file))) << file;
     }
     EXPECT_FALSE(fs::exists(swapped));
     EXPECT_TRUE(fs::exists(swappedBase)) << "another's base is not deleted";
     EXPECT_TRUE(fs::exists(own));
+}
+
+// The recovery folder and the program's folder above it are used only when they are the
+// user's own, not links, and no one else may write in them; the user's own too wide is
+// narrowed. Otherwise no copy is kept there and none found there is offered, the user's own
+// genuine copy included (another who may write in the folder may have put it there).
+TEST_F(PlantedFiles, CopiesAreKeptAndOfferedOnlyInAFolderPrivateToTheUser)
+{
+    const fs::path good = dir_ / "good" / "recovery";
+    fs::create_directories(good);
+    Own(good.parent_path(), UserA.uid, 0700);
+    Own(good, UserA.uid, 0700);
+    const fs::path genuine = WriteCopyAs(UserA, good, former_);
+    fs::create_directory(dir_ / "elsewhere");
+    Own(dir_ / "elsewhere", UserA.uid, 0700);
+    struct Case
+    {
+        const char* name;
+        uid_t programOwner;
+        mode_t programMode;
+        uid_t copyOwner;
+        mode_t copyMode;
+        const char* link; // "program", "copies", "above" or ""
+        bool used;
+    };
+    for (const Case c : {
+             Case{"both private", UserA.uid, 0700, UserA.uid, 0700, "", true},
+             Case{"the user's own copy folder that others may write", UserA.uid, 0700, UserA.uid,
+                  0777, "", true},
+             Case{"the user's own program folder that others may write", UserA.uid, 01777,
+                  UserA.uid, 0700, "", true},
+             Case{"a link above the program folder", UserA.uid, 0700, UserA.uid, 0700, "above",
+                  true},
+             Case{"another user's copy folder", UserA.uid, 0700, UserB.uid, 0777, "", false},
+             Case{"another user's private copy folder", UserA.uid, 0755, UserB.uid, 0755, "",
+                  false},
+             Case{"another user's program folder", UserB.uid, 0777, UserA.uid, 0700, "", false},
+             Case{"a copy folder that is a link", UserA.uid, 0700, UserA.uid, 0700, "copies",
+                  false},
+             Case{"a program folder that is a link", UserA.uid, 0700, UserA.uid, 0700, "program",
+                  false},
+         }) {
+        SCOPED_TRACE(c.name);
+        const fs::path top = dir_ / "share";
+        fs::remove_all(top);
+        fs::remove_all(dir_ / "real");
+        fs::create_directories(dir_ / "real" / "kloverin" / "recovery");
+        fs::path program = dir_ / "real" / "kloverin";
+        fs::path copies = program / "recovery";
+        // The names the program is given.
+        fs::path named = top / "kloverin" / "recovery";
+        const std::string link = c.link;
+        if (link == "above") {
+            fs::create_directory_symlink(dir_ / "real", top);
+        } else if (link == "program") {
+            fs::create_directory(top);
+            fs::create_directory_symlink(program, top / "kloverin");
+        } else if (link == "copies") {
+            fs::create_directories(top / "kloverin");
+            program = top / "kloverin";
+            fs::create_directory_symlink(copies, named);
+        } else {
+            fs::rename(dir_ / "real", top);
+            program = top / "kloverin";
+            copies = named;
+        }
+        Own(program, c.programOwner, c.programMode);
+        Own(copies, c.copyOwner, c.copyMode);
+        const fs::path placed = copies / genuine.filename();
+        fs::copy_file(genuine, placed);
+        fs::copy_file(catalogue::recovery::BaseFileOf(genuine, 1),
+                      catalogue::recovery::BaseFileOf(placed, 1));
+        Own(placed, UserA.uid, 0600);
+        Own(catalogue::recovery::BaseFileOf(placed, 1), UserA.uid, 0600);
+
+        const std::string report = testsupport::ReportFromChild(AsUser(UserA, [&] {
+            std::string said =
+                "offered " + std::to_string(catalogue::recovery::ListRecoveryCopies(named).size());
+            try {
+                catalogue::recovery::RecoveryCopy copy(named);
+                said += ", kept";
+            } catch (const catalogue::recovery::SharedCopyFolder& e) {
+                said += ", refused " + e.Folder().string();
+            }
+            return said;
+        }));
+        EXPECT_EQ(report, c.used ? "offered 1, kept" : "offered 0, refused " + named.string());
+        if (c.used) {
+            EXPECT_EQ(StatOf(copies).st_mode & 022, 0U) << "narrowed";
+            EXPECT_EQ(StatOf(program).st_mode & 022, 0U) << "narrowed";
+        }
+        EXPECT_TRUE(fs::exists(placed)) << "nothing is deleted";
+        fs::remove_all(top);
+    }
 }
 
 } // namespace
