@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "catalogue/error.h"
@@ -97,6 +98,21 @@ int CloneOrCopy(int from, int to)
         }
         offset += n;
     }
+}
+
+int RoomFor(const std::filesystem::path& folder, std::uint64_t bytes)
+{
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct statvfs st
+    {};
+    if (fd.Get() < 0) {
+        return errno;
+    }
+    if (::fstatvfs(fd.Get(), &st) != 0 || st.f_frsize == 0) {
+        return 0;
+    }
+    const std::uint64_t free = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+    return free < bytes ? ENOSPC : 0;
 }
 
 int SyncFolder(const std::filesystem::path& folder)

@@ -27,7 +27,10 @@ class BaseRows;
 // records each step as it is done (Record): both only queue, in memory, at the cost of moving
 // the step. A worker then writes the base (WriteBaseFrom...) and the queued steps (Flush); these
 // block, one at a time, and throw Error on a failure, the copy then claiming exactly what it
-// claimed before.
+// claimed before and keeping nothing of what the failed write made: a base not put in force is
+// removed, with a journal that never held a header, and journal bytes past the steps claimed
+// are cut off. A base is not begun when the folder's file system lacks the room it takes at
+// least ("Disk full").
 class RecoveryCopy
 {
 public:
@@ -87,6 +90,11 @@ private:
 
     // What the base writers share, once the base file is durable.
     void PutBaseInForce(std::uint64_t ticket, CopyHeader header);
+    bool WriteRowsInto(std::uint64_t ticket, const std::filesystem::path& base, BaseRows& rows,
+                       bool allRecords, const CopyOrigin& origin, Progress* progress);
+    // A base of `ticket` at `base` that was not put in force goes, and with it a journal that
+    // never held a header.
+    void DropBase(std::uint64_t ticket, const std::filesystem::path& base);
     void WriteHeader(const CopyHeader& header);
     void CreateJournal();
     void TakeQueuedSteps(std::uint64_t generation);
