@@ -27,6 +27,9 @@ namespace {
 
 using detail::FileDescriptor;
 
+// The least a row takes in a texts base: the lengths of its five texts.
+constexpr std::size_t TextsRowLeast = std::size_t{5} * 4;
+
 FileTime Now()
 {
     timespec now{};
@@ -83,6 +86,12 @@ bool RecoveryCopy::UpToDate() const
 {
     const std::scoped_lock lock(queueMutex_, writeMutex_);
     return queue_.empty() && unflushed_.empty() && header_.baseGeneration == queuedGeneration_;
+}
+
+bool RecoveryCopy::LatestBaseWritten() const
+{
+    const std::scoped_lock lock(queueMutex_, writeMutex_);
+    return header_.baseGeneration == queuedGeneration_;
 }
 
 CopyHeader RecoveryCopy::Header() const
@@ -231,7 +240,7 @@ bool RecoveryCopy::WriteBaseFromRows(std::uint64_t ticket, BaseRows& rows, const
     }
     // At least what the base takes: a record a row, or five texts' lengths a row.
     const std::uint64_t least =
-        static_cast<std::uint64_t>(rows.DataRows()) * (*allRecords ? RecordSize : 5 * 4);
+        static_cast<std::uint64_t>(rows.DataRows()) * (*allRecords ? RecordSize : TextsRowLeast);
     ThrowIfFailed(detail::RoomFor(folder_, least), folder_);
     if (fd_.Get() < 0) {
         CreateJournal();

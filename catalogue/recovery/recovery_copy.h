@@ -74,6 +74,8 @@ public:
 
     // Whether every step recorded has been flushed and the latest base written.
     bool UpToDate() const;
+    // Whether the latest base BeginBase asked for is the one in force.
+    bool LatestBaseWritten() const;
     // The header in force (sequence 0 before the first base).
     CopyHeader Header() const;
 

@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include "catalogue/recovery/copy_folder.h"
 #include "catalogue/recovery/recovered_copy.h"
 #include "catalogue/recovery/recovery_copy.h"
 #include "tests/support/first_advance_hold.h"
@@ -11,6 +12,7 @@
 #include "ui/platform/CodePage1251.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -247,6 +249,71 @@ private slots:
         keeper.BringUpToDate();
         QVERIFY(keeper.CopyFile().empty());
         QVERIFY(std::filesystem::is_empty(folder_));
+    }
+
+    // A recovery folder that others may write in keeps no copy; no box says so, only the
+    // status line, and only while the table differs from its file.
+    void SharedFolderShowsNoCopyWhileTheTableDiffers()
+    {
+        std::filesystem::create_directories(folder_);
+        QVERIFY(::chown(folder_.c_str(), 65534, 65534) == 0 || ::geteuid() != 0);
+        std::filesystem::permissions(folder_, std::filesystem::perms::all);
+        TCatalogueDocument& document = program_->Form1().Document();
+        bool refused = false;
+        try {
+            document.KeepRecoveryCopy(folder_);
+        } catch (const catalogue::recovery::SharedCopyFolder&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QVERIFY(document.RecoveryKeeper() == nullptr);
+        const auto* noCopy = program_->Form1().findChild<QLabel*>(u"StatusNoCopy"_s);
+        QVERIFY(noCopy != nullptr);
+        testing_ui::OpenStock(*program_, Stock());
+        QVERIFY(noCopy->isHidden());
+        document.DeleteCurrentRow();
+        QVERIFY(!noCopy->isHidden());
+        QCOMPARE(noCopy->text(), u"Копия не ведётся"_s);
+        QCOMPARE(noCopy->toolTip(),
+                 u"Папка %1 доступна другим пользователям"_s.arg(QString::fromStdString(folder_)));
+        document.Undo();
+        QVERIFY(noCopy->isHidden());
+        QVERIFY(program_->QuestionsAsked().empty());
+    }
+
+    // A copy that cannot be written shows "Копия не ведётся" with the error as the error box
+    // shows it; a change tries again once the retry's delay has passed (not before), and the
+    // note goes once the copy is written.
+    void FailedCopyIsShownAndTriedAgainAtALaterChange()
+    {
+        TCatalogueDocument& document = program_->Form1().Document();
+        document.KeepRecoveryCopy(folder_);
+        TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+        const auto* noCopy = program_->Form1().findChild<QLabel*>(u"StatusNoCopy"_s);
+        QVERIFY(noCopy != nullptr);
+        testing_ui::OpenStock(*program_, Stock());
+        // The folder is gone: no base can be made in it.
+        std::filesystem::remove_all(folder_);
+        document.DeleteCurrentRow();
+        keeper.BringUpToDate();
+        QTRY_VERIFY(!noCopy->isHidden());
+        QCOMPARE(noCopy->toolTip(), u"File not found."_s);
+        QVERIFY(keeper.CopyFile().empty());
+        std::filesystem::create_directories(folder_);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+        // Within the delay a change is not a new try.
+        document.DeleteCurrentRow();
+        keeper.BringUpToDate();
+        QCoreApplication::processEvents();
+        QVERIFY(keeper.CopyFile().empty());
+        QVERIFY(!noCopy->isHidden());
+        keeper.SetRetryDelay(0);
+        document.DeleteCurrentRow();
+        keeper.BringUpToDate();
+        QTRY_VERIFY(noCopy->isHidden());
+        QVERIFY(!keeper.CopyFile().empty());
+        ExpectSameTable(document.Table(),
+                        catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).table);
     }
 
     void YesShowsTheTableNoDeletesCancelKeeps_data()
