@@ -9,7 +9,9 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -31,6 +33,22 @@ void TellUnusable(QWidget* window, const FoundCopy& found)
                                        .arg(LocalTime(found.lastChange))));
 }
 
+// The name of the file a copy's work belongs to, empty for a list that had none.
+QString OriginName(const catalogue::recovery::CopyOrigin& origin)
+{
+    return origin.hasName ? QFile::decodeName(QByteArray::fromStdString(origin.name)) : QString();
+}
+
+// A copy too large for the memory there is: deleted only when the user says so.
+void OfferToDelete(QWidget* window, ClaimedCopy& claimed, const FoundCopy& found)
+{
+    const QString name = found.header ? OriginName(found.header->origin) : QString();
+    if (platform::AskYesNo(window, TooLargeQuestion(name, LocalTime(found.lastChange))) ==
+        platform::Answer::Yes) {
+        claimed.Remove();
+    }
+}
+
 // Asks about one claimed copy; true when its work is now the document's.
 bool Offer(QWidget* window, TCatalogueDocument& document, ClaimedCopy& claimed,
            const FoundCopy& found)
@@ -42,13 +60,21 @@ bool Offer(QWidget* window, TCatalogueDocument& document, ClaimedCopy& claimed,
         claimed.Remove();
         TellUnusable(window, found);
         return false;
+    } catch (const catalogue::recovery::CopyTooLarge&) {
+        OfferToDelete(window, claimed, found);
+        return false;
     } catch (const catalogue::Error&) {
         // A copy that cannot be read now (no permission, a disk error) may be read later.
         return false;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out beyond what the budget foresaw: as too large, and the next is offered.
+        OfferToDelete(window, claimed, found);
+        return false;
+    } catch (const std::length_error&) {
+        OfferToDelete(window, claimed, found);
+        return false;
     }
-    const QString name = work->origin.hasName
-                             ? QFile::decodeName(QByteArray::fromStdString(work->origin.name))
-                             : QString();
+    const QString name = OriginName(work->origin);
     switch (platform::AskYesNoCancel(
         window, RecoveryQuestion(name, LocalTime(work->lastChange), work->partial))) {
     case platform::Answer::Yes:
@@ -79,6 +105,17 @@ QString RecoveryQuestion(const QString& name, const QString& when, bool partial)
                                    "список, каким он был до них.");
     }
     return question;
+}
+
+QString TooLargeQuestion(const QString& name, const QString& when)
+{
+    return name.isEmpty()
+               ? QStringLiteral("Несохранённый список без имени от %1 не помещается в память. "
+                                "Удалить его копию?")
+                     .arg(when)
+               : QStringLiteral("Несохранённые изменения файла %1 от %2 не помещаются в память. "
+                                "Удалить их копию?")
+                     .arg(name, when);
 }
 
 void OfferRecoveries(QWidget* window, TCatalogueDocument& document,

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "catalogue/data_file.h"
+#include "catalogue/file/memory_room.h"
 #include "catalogue/file/own_file.h"
+#include "catalogue/file/record_layout.h"
 #include "catalogue/recovery/byte_codec.h"
 #include "catalogue/recovery/checksum.h"
 #include "catalogue/recovery/copy_folder.h"
@@ -77,12 +79,62 @@ std::optional<CopyHeader> ReadHeader(int fd)
     return best;
 }
 
+// The size of the open file `fd`, 0 where it cannot be told.
+std::uint64_t SizeOf(int fd)
+{
+    struct stat st
+    {};
+    return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// The memory a read of a copy takes at most: the journal's bytes, and for a records base its
+// rows; for a texts base of `textsRows` rows its bytes twice (read, then in the rows' texts) and
+// each row's own.
+std::uint64_t ReadNeed(const CopyHeader& header, std::uint64_t textsRows = 0)
+{
+    std::uint64_t need = header.journalLength;
+    if (header.baseKind == BaseKind::Records) {
+        need += header.baseSize / RecordSize * Table::BytesPerRow;
+    } else {
+        need += 2 * header.baseSize + textsRows * (Table::BytesPerRow + sizeof(RowTexts));
+    }
+    return need;
+}
+
+// Asks the memory budget for `need`, once the lengths it is figured from are known to be the
+// files' own.
+void RequireRoomToRead(std::uint64_t need)
+{
+    try {
+        RequireMemory(need);
+    } catch (const OpenError&) {
+        throw CopyTooLarge("the copy does not fit in memory");
+    }
+}
+
+// The rows a texts base says it holds, no more than its bytes can hold (five texts' lengths a
+// row); 0 for one too short to say.
+std::uint64_t TextsRows(int fd, std::uint64_t size)
+{
+    const std::string start = ReadAt(fd, 0, TextsBaseMagic.size() + 4);
+    ByteReader in(start);
+    std::string_view magic;
+    std::uint32_t rows = 0;
+    if (!in.Bytes(TextsBaseMagic.size(), magic) || !in.U32(rows)) {
+        return 0;
+    }
+    return std::min<std::uint64_t>(rows, size / 20);
+}
+
 void ReadTextsBase(const std::filesystem::path& base, const CopyHeader& header, Table& table)
 {
     OwnFile found = OwnFile::Missing;
     const FileDescriptor fd = OpenOwnFile(base, O_RDONLY, found);
-    const std::string bytes =
-        found != OwnFile::Opened ? std::string() : ReadAt(fd.Get(), 0, header.baseSize);
+    if (found != OwnFile::Opened || SizeOf(fd.Get()) != header.baseSize) {
+        throw UnusableCopy("the base of the copy is missing or damaged");
+    }
+    RequireRoomToRead(ReadNeed(header, TextsRows(fd.Get(), header.baseSize)));
+    const std::string bytes = ReadAt(fd.Get(), 0, header.baseSize);
     if (bytes.size() != header.baseSize || Crc32(bytes) != header.baseChecksum) {
         throw UnusableCopy("the base of the copy is missing or damaged");
     }
@@ -117,8 +169,14 @@ void ReadRecordsBase(const std::filesystem::path& base, const CopyHeader& header
         static_cast<std::uint64_t>(st.st_size) != header.baseSize) {
         throw UnusableCopy("the base of the copy is missing or damaged");
     }
+    RequireRoomToRead(ReadNeed(header));
     try {
         Load(base, table);
+    } catch (const OpenError& error) {
+        if (std::string_view(error.what()) == OutOfMemoryMessage) {
+            throw CopyTooLarge("the copy does not fit in memory");
+        }
+        throw UnusableCopy("the base of the copy cannot be read");
     } catch (const Error&) {
         throw UnusableCopy("the base of the copy cannot be read");
     }
@@ -176,8 +234,17 @@ RecoveredWork ReadOpenCopy(int fd, const std::filesystem::path& file)
     if (!header) {
         throw UnusableCopy("the copy has no readable header");
     }
-    RecoveredWork work{ReadBase(file, *header), header->origin, header->lastChange, false};
-    work.partial = !ReplayJournal(fd, *header, work.table);
+    // Steps claimed past the file's end are lost (a file cut short): those before them are
+    // replayed, and the copy is partial. No more is read, or made room for, than the file holds.
+    const std::uint64_t size = SizeOf(fd);
+    CopyHeader held = *header;
+    held.journalLength =
+        held.journalStart > size
+            ? 0
+            : std::min<std::uint64_t>(held.journalLength, size - held.journalStart);
+    RecoveredWork work{ReadBase(file, held), header->origin, header->lastChange, false};
+    work.partial =
+        !ReplayJournal(fd, held, work.table) || held.journalLength != header->journalLength;
     return work;
 }
 

@@ -19,6 +19,14 @@ public:
     using Error::Error;
 };
 
+// A copy whose reading needs more memory than the process may still use (MemoryRoom): it is
+// kept for a start with more room, or deleted if the user says so.
+class CopyTooLarge : public Error
+{
+public:
+    using Error::Error;
+};
+
 // The work a copy gives back.
 struct RecoveredWork
 {
@@ -33,9 +41,11 @@ struct RecoveredWork
 };
 
 // Reads the copy `file` (its journal file). The journal and its base are read only when they
-// are private files of this user (catalogue/file/own_file.h). Throws UnusableCopy when it gives
-// nothing (another's file among them), Error for a file that cannot be read (its errno's
-// message).
+// are private files of this user (catalogue/file/own_file.h). Every length the header gives is
+// checked against the file's real size first, and the memory the read takes against the room
+// there is (MemoryRoom) before anything is read. Throws UnusableCopy when it gives nothing
+// (another's file, a length beyond its file among them), CopyTooLarge when it does not fit in
+// memory, Error for a file that cannot be read (its errno's message).
 RecoveredWork ReadRecoveryCopy(const std::filesystem::path& file);
 
 // A copy whose program is no longer running, as a listing finds it.

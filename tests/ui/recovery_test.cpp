@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include "catalogue/file/memory_room.h"
 #include "catalogue/recovery/copy_folder.h"
 #include "catalogue/recovery/recovered_copy.h"
 #include "catalogue/recovery/recovery_copy.h"
@@ -351,6 +352,31 @@ private slots:
         } else {
             QVERIFY(!document.Modified());
         }
+    }
+
+    // A copy too large for the memory there is is never read into it: the question offers to
+    // delete it, "Нет" keeps it for a start with more room, and the next copy is asked about.
+    void CopyTooLargeForTheMemoryIsOfferedForDeletion()
+    {
+        const std::filesystem::path older =
+            LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
+        const std::filesystem::path newer =
+            LeaveCopy(folder_, Named("/shop/stock.dat"), StockTable(), {JournalStep::Delete(1)});
+        catalogue::MeasureMemoryRoomAsForTests(catalogue::MemoryHeadroom + 64);
+        program_->AnswerQuestions({Answer::No, Answer::Yes});
+        OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
+        catalogue::MeasureMemoryRoomAsForTests(UINT64_MAX);
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
+        QVERIFY(QRegularExpression(u"^Несохранённые изменения файла /shop/stock.dat от "
+                                   u"\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d не помещаются в "
+                                   u"память\\. Удалить их копию\\?$"_s)
+                    .match(program_->QuestionsAsked()[0].text)
+                    .hasMatch());
+        QVERIFY(program_->QuestionsAsked()[1].text.startsWith(
+            u"Несохранённые изменения файла older.dat от "_s));
+        QVERIFY(std::filesystem::exists(newer));
+        QVERIFY(!std::filesystem::exists(older));
+        QVERIFY(!program_->Form1().Document().Modified());
     }
 
     void TwoCopiesNewestFirst()

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/file/memory_room.h"
 #include "catalogue/recovery/copy_format.h"
 #include "recovery_support.h"
 #include "tests/support/child_report.h"
@@ -131,6 +132,52 @@ TEST_F(DamagedCopyTest, CopyThatGivesNothingIsUnusable)
     const std::string base = ReadBytes(rec::BaseFileOf(copy_->File(), 1));
     WriteBytes(rec::BaseFileOf(copy_->File(), 1), base.substr(0, base.size() - 1));
     EXPECT_THROW(ReadAs(files_.back()), rec::UnusableCopy);
+}
+
+// A header with a good checksum whose lengths pass its files' sizes takes no more memory than
+// the files hold: a journal claimed past the file's end gives the steps the file holds and says
+// the rest is lost; a base claimed larger than its file is damaged.
+TEST_F(DamagedCopyTest, LengthBeyondItsFileIsBoundedByTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(rec::CopyHeader&);
+        bool damaged;
+    };
+    for (const Case c : {
+             Case{"journal length", [](rec::CopyHeader& h) { h.journalLength = 1ULL << 60; },
+                  false},
+             Case{"journal length just past the end",
+                  [](rec::CopyHeader& h) { h.journalLength += 1; }, false},
+             Case{"journal start", [](rec::CopyHeader& h) { h.journalStart = ~0ULL - 8; }, false},
+             Case{"base size", [](rec::CopyHeader& h) { h.baseSize = 1ULL << 60; }, true},
+             Case{"base size just past the end", [](rec::CopyHeader& h) { h.baseSize += 1; }, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        rec::CopyHeader header = headers_.back();
+        c.change(header);
+        header.sequence += 1;
+        std::string bytes = files_.back();
+        const std::string slot = rec::EncodeHeader(header);
+        bytes.replace((header.sequence % 2) * rec::HeaderSlotSize, slot.size(), slot);
+        if (c.damaged) {
+            EXPECT_THROW(ReadAs(bytes), rec::UnusableCopy);
+        } else {
+            EXPECT_TRUE(ReadAs(bytes).partial);
+        }
+    }
+}
+
+// A copy whose read would take more memory than there is room for is too large, told before
+// anything is read; with the room, the same copy reads.
+TEST_F(DamagedCopyTest, CopyLargerThanTheMemoryRoomIsTooLargeBeforeItIsRead)
+{
+    // The headroom every step keeps, and hardly a byte more.
+    catalogue::MeasureMemoryRoomAsForTests(catalogue::MemoryHeadroom + 64);
+    EXPECT_THROW(ReadAs(files_.back()), rec::CopyTooLarge);
+    catalogue::MeasureMemoryRoomAsForTests(UINT64_MAX);
+    ExpectSameTable(tables_.back(), ReadAs(files_.back()).table);
 }
 
 TEST_F(DamagedCopyTest, CopyOfARunningProgramIsNeitherListedNorTakenByAnother)
