@@ -186,6 +186,15 @@ void TRecoveryKeeper::BringUpToDate()
     WaitIdle();
 }
 
+void TRecoveryKeeper::AfterLatestBase(std::function<void()> then)
+{
+    Post([copy = copy_.get(), then = std::move(then)] {
+        if (copy->LatestBaseWritten() && copy->Header().baseGeneration != 0) {
+            then();
+        }
+    });
+}
+
 std::filesystem::path TRecoveryKeeper::CopyFile() const
 {
     if (copy_->Header().baseGeneration == 0) {

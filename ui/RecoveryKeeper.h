@@ -68,6 +68,10 @@ public:
     // Blocks until the copy holds every change recorded so far (a shutdown, the display lost).
     // Gives up on a failure, which it reports on standard error.
     void BringUpToDate();
+    // Runs `then` on the keeper's worker once the jobs asked for so far are done, if the copy
+    // then holds the latest base (its header written and flushed); never if it does not. A
+    // recovered copy goes so only once its work is in this one.
+    void AfterLatestBase(std::function<void()> then);
     // The copy's journal file once it has a base, else empty; for tests and start-up.
     std::filesystem::path CopyFile() const;
     // Tests: the retry's delay instead of RetryDelayMs.

@@ -2,6 +2,7 @@
 
 #include "catalogue/recovery/recovered_copy.h"
 #include "ui/CatalogueDocument.h"
+#include "ui/RecoveryKeeper.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/QuestionBox.h"
 #include "ui/platform/CodePage1251.h"
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -79,8 +81,14 @@ bool Offer(QWidget* window, TCatalogueDocument& document, ClaimedCopy& claimed,
         window, RecoveryQuestion(name, LocalTime(work->lastChange), work->partial))) {
     case platform::Answer::Yes:
         document.Recover(std::move(*work));
-        // The work is in this program's own copy now.
-        claimed.Remove();
+        if (TRecoveryKeeper* keeper = document.RecoveryKeeper()) {
+            // It goes once this program's own copy holds its work, and stays (held) until then:
+            // a kill meanwhile leaves it for the next start.
+            keeper->AfterLatestBase(
+                [held = std::make_shared<ClaimedCopy>(std::move(claimed))] { held->Remove(); });
+        } else {
+            claimed.Remove();
+        }
         return true;
     case platform::Answer::No:
         claimed.Remove();
@@ -121,6 +129,7 @@ QString TooLargeQuestion(const QString& name, const QString& when)
 void OfferRecoveries(QWidget* window, TCatalogueDocument& document,
                      const std::filesystem::path& folder)
 {
+    catalogue::recovery::RemoveLeftovers(folder);
     for (const FoundCopy& found : catalogue::recovery::ListRecoveryCopies(folder)) {
         std::optional<ClaimedCopy> claimed = ClaimedCopy::Claim(found.file);
         if (!claimed) {

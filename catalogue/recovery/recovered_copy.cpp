@@ -304,6 +304,73 @@ std::vector<FoundCopy> ListRecoveryCopies(const std::filesystem::path& folder)
     return copies;
 }
 
+namespace {
+
+// Whether a running program holds the file `file` (its lock), or `file` names a journal that
+// is not held and whose header names the base of `generation`.
+bool HeldOrNamesBase(const std::filesystem::path& file, std::optional<std::uint64_t> generation)
+{
+    OwnFile found = OwnFile::Missing;
+    const FileDescriptor fd = OpenOwnFile(file, O_RDONLY, found);
+    if (found == OwnFile::Missing) {
+        return false;
+    }
+    if (found != OwnFile::Opened || !detail::TryLock(fd.Get())) {
+        // Held, or not ours to judge: left alone.
+        return true;
+    }
+    if (!generation) {
+        return false;
+    }
+    const std::optional<CopyHeader> header = ReadHeader(fd.Get());
+    return header && header->baseGeneration == *generation;
+}
+
+// The generation of a base named "<journal>.<generation>.base", and the journal's name.
+std::optional<std::uint64_t> BaseGeneration(const std::string& name, std::string& journal)
+{
+    const std::string suffix = ".base";
+    const std::size_t copy = name.rfind(std::string(CopyExtension) + ".");
+    if (!name.ends_with(suffix) || copy == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::size_t digits = copy + CopyExtension.size() + 1;
+    const std::string number = name.substr(digits, name.size() - suffix.size() - digits);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+        number.size() > 19) {
+        return std::nullopt;
+    }
+    journal = name.substr(0, digits - 1);
+    return std::stoull(number);
+}
+
+} // namespace
+
+void RemoveLeftovers(const std::filesystem::path& folder)
+{
+    if (!IsPrivateCopyFolder(folder)) {
+        return;
+    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::string journal;
+        bool leftover = false;
+        if (name.ends_with(std::string(CopyExtension) + ".new")) {
+            // A journal that never held a header, its program gone.
+            leftover = !HeldOrNamesBase(it->path(), std::nullopt);
+        } else if (const std::optional<std::uint64_t> generation = BaseGeneration(name, journal)) {
+            // A base its journal does not name, nor a journal still being made.
+            leftover = !HeldOrNamesBase(folder / journal, generation) &&
+                       !HeldOrNamesBase(folder / (journal + ".new"), std::nullopt);
+        }
+        if (leftover) {
+            catalogue::detail::RemoveOwnFile(it->path());
+        }
+    }
+}
+
 std::optional<ClaimedCopy> ClaimedCopy::Claim(const std::filesystem::path& file)
 {
     OwnFile found = OwnFile::Missing;

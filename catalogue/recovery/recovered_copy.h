@@ -64,6 +64,12 @@ struct FoundCopy
 // the user (IsPrivateCopyFolder), holds none. Never throws.
 std::vector<FoundCopy> ListRecoveryCopies(const std::filesystem::path& folder);
 
+// Removes the files of ours in `folder` (when it is private to the user) that no copy names,
+// as a program killed at the wrong moment leaves them: a journal that never held a header
+// ("….recovery.new") and a base its journal does not name, or whose journal is gone. What a
+// running program holds (its lock) is left alone. Never throws.
+void RemoveLeftovers(const std::filesystem::path& folder);
+
 // A found copy taken by this program: its lock is held as long as the object lives, so that no
 // other program takes it meanwhile.
 class ClaimedCopy

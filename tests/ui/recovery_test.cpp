@@ -379,6 +379,61 @@ private slots:
         QVERIFY(!program_->Form1().Document().Modified());
     }
 
+    // After "Да" the recovered copy stays, held, until this program's own copy holds its work:
+    // a kill before that leaves it for the next start. Then it goes.
+    void RecoveredCopyStaysUntilTheNewCopyHoldsItsWork()
+    {
+        catalogue::Table base;
+        base.SetRowCount(1);
+        for (int row = 1; row <= ManyRows; ++row) {
+            base.Append({"k", std::to_string(row), "m", "1", "1"});
+        }
+        base.PrintHeader();
+        const std::filesystem::path copy = LeaveCopy(folder_, Named("stock.dat"), base, {});
+        TCatalogueDocument& document = program_->Form1().Document();
+        testsupport::FirstAdvanceHold hold;
+        document.KeepRecoveryCopy(folder_, &hold);
+        program_->AnswerQuestions({Answer::Yes});
+        OfferRecoveries(&program_->Form1(), document, folder_);
+        QVERIFY(hold.WaitUntilHeld());
+        QVERIFY(std::filesystem::exists(copy));
+        // Still held by this program.
+        QVERIFY(!catalogue::recovery::ClaimedCopy::Claim(copy));
+        hold.Release();
+        TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+        keeper.BringUpToDate();
+        QVERIFY(!std::filesystem::exists(copy));
+        ExpectSameTable(base, catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).table);
+    }
+
+    // What a killed program leaves that no copy names goes at the next start: a journal that
+    // never held a header, a base its journal does not name; the copies themselves stay.
+    void LeftoversGoAtTheNextStart()
+    {
+        const std::filesystem::path copy = LeaveCopy(folder_, Named("stock.dat"), StockTable(), {});
+        const auto place = [](const std::filesystem::path& file) {
+            std::FILE* made = std::fopen(file.c_str(), "w");
+            QVERIFY(made != nullptr);
+            std::fputs("left", made);
+            std::fclose(made);
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_write);
+        };
+        const std::filesystem::path orphanJournal = folder_ / "1-2-3-0.recovery.new";
+        const std::filesystem::path orphanBase = folder_ / "1-2-3-0.recovery.1.base";
+        const std::filesystem::path formerBase = catalogue::recovery::BaseFileOf(copy, 7);
+        for (const auto& file : {orphanJournal, orphanBase, formerBase}) {
+            place(file);
+        }
+        program_->AnswerQuestions({Answer::Cancel});
+        OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
+        QVERIFY(!std::filesystem::exists(orphanJournal));
+        QVERIFY(!std::filesystem::exists(orphanBase));
+        QVERIFY(!std::filesystem::exists(formerBase));
+        QVERIFY(std::filesystem::exists(copy));
+        QVERIFY(std::filesystem::exists(catalogue::recovery::BaseFileOf(copy, 1)));
+    }
+
     void TwoCopiesNewestFirst()
     {
         LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
