@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,9 +52,17 @@ void OfferToDelete(QWidget* window, ClaimedCopy& claimed, const FoundCopy& found
     }
 }
 
-// Asks about one claimed copy; true when its work is now the document's.
-bool Offer(QWidget* window, TCatalogueDocument& document, ClaimedCopy& claimed,
-           const FoundCopy& found)
+// What the offer does after a copy.
+enum class Then
+{
+    Done,     // its work is the document's now
+    NextCopy, // the next copy is offered
+    Stop,     // "Отмена": the others stay for the next start
+};
+
+// Asks about one claimed copy, its question after `preface`.
+Then Offer(QWidget* window, TCatalogueDocument& document, ClaimedCopy& claimed,
+           const FoundCopy& found, const QString& preface)
 {
     std::optional<RecoveredWork> work;
     try {
@@ -61,24 +70,24 @@ bool Offer(QWidget* window, TCatalogueDocument& document, ClaimedCopy& claimed,
     } catch (const catalogue::recovery::UnusableCopy&) {
         claimed.Remove();
         TellUnusable(window, found);
-        return false;
+        return Then::NextCopy;
     } catch (const catalogue::recovery::CopyTooLarge&) {
         OfferToDelete(window, claimed, found);
-        return false;
+        return Then::NextCopy;
     } catch (const catalogue::Error&) {
         // A copy that cannot be read now (no permission, a disk error) may be read later.
-        return false;
+        return Then::NextCopy;
     } catch (const std::bad_alloc&) {
         // Memory ran out beyond what the budget foresaw: as too large, and the next is offered.
         OfferToDelete(window, claimed, found);
-        return false;
+        return Then::NextCopy;
     } catch (const std::length_error&) {
         OfferToDelete(window, claimed, found);
-        return false;
+        return Then::NextCopy;
     }
     const QString name = OriginName(work->origin);
     switch (platform::AskYesNoCancel(
-        window, RecoveryQuestion(name, LocalTime(work->lastChange), work->partial))) {
+        window, preface + RecoveryQuestion(name, LocalTime(work->lastChange), work->partial))) {
     case platform::Answer::Yes:
         document.Recover(std::move(*work));
         if (TRecoveryKeeper* keeper = document.RecoveryKeeper()) {
@@ -89,14 +98,14 @@ bool Offer(QWidget* window, TCatalogueDocument& document, ClaimedCopy& claimed,
         } else {
             claimed.Remove();
         }
-        return true;
+        return Then::Done;
     case platform::Answer::No:
         claimed.Remove();
-        return false;
+        return Then::NextCopy;
     case platform::Answer::Cancel:
         break;
     }
-    return false;
+    return Then::Stop;
 }
 
 } // namespace
@@ -130,7 +139,13 @@ void OfferRecoveries(QWidget* window, TCatalogueDocument& document,
                      const std::filesystem::path& folder)
 {
     catalogue::recovery::RemoveLeftovers(folder);
-    for (const FoundCopy& found : catalogue::recovery::ListRecoveryCopies(folder)) {
+    const std::vector<FoundCopy> copies = catalogue::recovery::ListRecoveryCopies(folder);
+    // The first question says how many there are, when there are more than one.
+    QString preface =
+        copies.size() > 1
+            ? QStringLiteral("Найдено копий несохранённых изменений: %1.\n").arg(copies.size())
+            : QString();
+    for (const FoundCopy& found : copies) {
         std::optional<ClaimedCopy> claimed = ClaimedCopy::Claim(found.file);
         if (!claimed) {
             continue;
@@ -140,7 +155,8 @@ void OfferRecoveries(QWidget* window, TCatalogueDocument& document,
             TellUnusable(window, found);
             continue;
         }
-        if (Offer(window, document, *claimed, found)) {
+        if (Offer(window, document, *claimed, found, std::exchange(preface, QString())) !=
+            Then::NextCopy) {
             return;
         }
     }

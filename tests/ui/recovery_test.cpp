@@ -434,16 +434,53 @@ private slots:
         QVERIFY(std::filesystem::exists(catalogue::recovery::BaseFileOf(copy, 1)));
     }
 
+    // With two or more copies the first question says how many; "Нет" deletes the newest and
+    // asks about the next, newest first, which asks without the count.
     void TwoCopiesNewestFirst()
     {
-        LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
-        LeaveCopy(folder_, CopyOrigin(), StockTable(), {JournalStep::Delete(1)});
-        program_->AnswerQuestions({Answer::Cancel, Answer::Cancel});
+        const std::filesystem::path older =
+            LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
+        const std::filesystem::path newer =
+            LeaveCopy(folder_, CopyOrigin(), StockTable(), {JournalStep::Delete(1)});
+        program_->AnswerQuestions({Answer::No, Answer::Cancel});
         OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
         QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
         QVERIFY(program_->QuestionsAsked()[0].text.startsWith(
-            u"Найден несохранённый список без имени от "_s));
-        QVERIFY(program_->QuestionsAsked()[1].text.contains(u"older.dat"_s));
+            u"Найдено копий несохранённых изменений: 2.\nНайден несохранённый список без имени от "_s));
+        QVERIFY(program_->QuestionsAsked()[1].text.startsWith(
+            u"Найдены несохранённые изменения файла older.dat от "_s));
+        QVERIFY(!std::filesystem::exists(newer));
+        QVERIFY(std::filesystem::exists(older));
+    }
+
+    // "Отмена" (Escape) keeps every copy and asks nothing more until the next start; "Да"
+    // restores the newest and keeps the others.
+    void CancelKeepsAllAndYesKeepsTheOthers_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("Отмена") << Answer::Cancel;
+        QTest::newRow("Да") << Answer::Yes;
+    }
+    void CancelKeepsAllAndYesKeepsTheOthers()
+    {
+        QFETCH(Answer, answer);
+        const std::filesystem::path older =
+            LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
+        const std::filesystem::path newer =
+            LeaveCopy(folder_, Named("newer.dat"), StockTable(), {JournalStep::Delete(1)});
+        program_->AnswerQuestions({answer, Answer::Yes});
+        TCatalogueDocument& document = program_->Form1().Document();
+        if (answer == Answer::Yes) {
+            document.KeepRecoveryCopy(folder_);
+        }
+        OfferRecoveries(&program_->Form1(), document, folder_);
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{1});
+        QVERIFY(std::filesystem::exists(older));
+        if (answer == Answer::Yes) {
+            document.RecoveryKeeper()->BringUpToDate();
+            QCOMPARE(document.FileName(), u"newer.dat"_s);
+        }
+        QCOMPARE(std::filesystem::exists(newer), answer == Answer::Cancel);
     }
 
     void DamagedJournalGivesWhatStandsBefore()
