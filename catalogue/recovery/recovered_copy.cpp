@@ -63,18 +63,25 @@ std::string ReadAt(int fd, std::uint64_t offset, std::uint64_t length)
     return bytes;
 }
 
-// The header in force: the good slot with the higher sequence.
-std::optional<CopyHeader> ReadHeader(int fd)
+// The header in force: the good slot with the higher sequence. `tornSlot`, when given, tells
+// whether the other slot began a header that does not read back: the last header written,
+// torn, so that the one in force is the one before it.
+std::optional<CopyHeader> ReadHeader(int fd, bool* tornSlot = nullptr)
 {
     const std::string region = ReadAt(fd, 0, HeaderRegionSize);
     std::optional<CopyHeader> best;
+    bool torn = false;
     for (std::size_t slot = 0; slot * HeaderSlotSize < region.size(); ++slot) {
         const std::string_view bytes =
             std::string_view(region).substr(slot * HeaderSlotSize, HeaderSlotSize);
         std::optional<CopyHeader> header = DecodeHeader(bytes);
+        torn = torn || (!header && bytes.starts_with(HeaderMagic));
         if (header && (!best || header->sequence > best->sequence)) {
             best = std::move(header);
         }
+    }
+    if (tornSlot != nullptr) {
+        *tornSlot = torn;
     }
     return best;
 }
@@ -230,7 +237,8 @@ namespace {
 
 RecoveredWork ReadOpenCopy(int fd, const std::filesystem::path& file)
 {
-    const std::optional<CopyHeader> header = ReadHeader(fd);
+    bool tornSlot = false;
+    const std::optional<CopyHeader> header = ReadHeader(fd, &tornSlot);
     if (!header) {
         throw UnusableCopy("the copy has no readable header");
     }
@@ -243,8 +251,9 @@ RecoveredWork ReadOpenCopy(int fd, const std::filesystem::path& file)
             ? 0
             : std::min<std::uint64_t>(held.journalLength, size - held.journalStart);
     RecoveredWork work{ReadBase(file, held), header->origin, header->lastChange, false};
-    work.partial =
-        !ReplayJournal(fd, held, work.table) || held.journalLength != header->journalLength;
+    // The changes the torn header claimed are lost too.
+    work.partial = !ReplayJournal(fd, held, work.table) ||
+                   held.journalLength != header->journalLength || tornSlot;
     return work;
 }
 

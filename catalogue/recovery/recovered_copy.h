@@ -36,7 +36,7 @@ struct RecoveredWork
     CopyOrigin origin;
     FileTime lastChange;
     // Whether steps the copy claims were damaged or missing, so that the table stands before
-    // the first of them.
+    // the first of them, or the newer header slot was torn, so that the older one was read.
     bool partial = false;
 };
 

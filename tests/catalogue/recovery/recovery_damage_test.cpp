@@ -104,7 +104,10 @@ TEST_F(DamagedCopyTest, HeaderTornAtEveryByteLeavesTheHeaderBeforeIt)
                      header.size() - cut);
         const RecoveredWork work = ReadAs(torn);
         ExpectSameTable(tables_[last - 1], work.table);
-        EXPECT_FALSE(work.partial);
+        // Torn, the slot says the last changes are lost; where the new bytes written are the
+        // same as the older header's, it is simply that older header.
+        EXPECT_EQ(work.partial, torn.compare(slot, rec::HeaderSlotSize, files_[last - 2], slot,
+                                             rec::HeaderSlotSize) != 0);
     }
 }
 
