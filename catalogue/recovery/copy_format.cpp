@@ -7,6 +7,8 @@ namespace catalogue::recovery {
 
 namespace {
 
+constexpr std::uint8_t RecordsCheckedFlag = 1;
+
 void PutTime(std::string& out, const FileTime& time)
 {
     PutI64(out, time.seconds);
@@ -60,6 +62,7 @@ void PutBody(std::string& out, const CopyHeader& header)
     PutU8(out, header.origin.hasName ? 1 : 0);
     PutText(out, header.origin.name);
     PutIdentity(out, header.origin.identity);
+    PutU8(out, header.recordsChecked ? RecordsCheckedFlag : 0);
 }
 
 bool GetBody(ByteReader& in, CopyHeader& header)
@@ -71,10 +74,14 @@ bool GetBody(ByteReader& in, CopyHeader& header)
         in.U64(header.baseSize) && in.U32(header.baseChecksum) && in.I32(header.baseCol) &&
         in.I32(header.baseRow) && in.U64(header.journalStart) && in.U64(header.journalLength) &&
         in.U64(header.stepCount) && GetTime(in, header.lastChange) && in.U8(hasName) &&
-        in.Text(header.origin.name) && GetIdentity(in, header.origin.identity) && in.AtEnd();
+        in.Text(header.origin.name) && GetIdentity(in, header.origin.identity);
+    // The flags, absent from a copy of the previous version.
+    std::uint8_t flags = 0;
+    const bool ended = read && (in.AtEnd() || (in.U8(flags) && in.AtEnd()));
+    header.recordsChecked = (flags & RecordsCheckedFlag) != 0;
     header.baseKind = static_cast<BaseKind>(kind);
     header.origin.hasName = hasName != 0;
-    return read && (kind == 1 || kind == 2) && header.journalStart >= HeaderRegionSize;
+    return ended && (kind == 1 || kind == 2) && header.journalStart >= HeaderRegionSize;
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 // header names its base and the run of journal bytes that is valid (start and length); the
 // writer makes every byte it names durable before it writes the header that names them.
 // The journal is a run of steps, each a 4-byte length, the CRC-32 of its bytes and the bytes
-// (catalogue/recovery/journal_step.h). A base is either the data file's records as they are
+// (catalogue/recovery/journal_step.h). After the identity a header ends with a byte of flags
+// (bit 0: a records base's CRC-32 is in baseChecksum), which a copy of the previous version
+// lacks. A base is either the data file's records as they are
 // (cloned or copied) or the rows as texts (TextsBaseMagic, the data row count, then five
 // length-counted texts a row).
 
@@ -55,9 +57,11 @@ struct CopyHeader
     std::uint64_t baseGeneration = 0;
     BaseKind baseKind = BaseKind::Records;
     std::uint64_t baseSize = 0;
-    // CRC-32 of a texts base; a records base is a clone of the user's file and is checked by
-    // its size and the load alone.
+    // CRC-32 of the base: always of a texts base, of a records base where `recordsChecked`
+    // (a copy of the previous version has none for it, and is checked by its size and the load
+    // alone).
     std::uint32_t baseChecksum = 0;
+    bool recordsChecked = false;
     // The current cell with the base, before any step.
     int baseCol = 0;
     int baseRow = 1;

@@ -14,6 +14,7 @@
 
 #include "catalogue/error.h"
 #include "catalogue/file/file_error.h"
+#include "catalogue/recovery/checksum.h"
 
 namespace catalogue::recovery::detail {
 
@@ -96,6 +97,23 @@ int CloneOrCopy(int from, int to)
         if (const int error = WriteAllAt(to, chunk, offset); error != 0) {
             return error;
         }
+        offset += n;
+    }
+}
+
+int Crc32Of(int fd, std::uint32_t& crc)
+{
+    std::vector<char> buffer(CopyChunk);
+    crc = 0;
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : 0;
+        }
+        crc = Crc32(std::string_view(buffer.data(), static_cast<std::size_t>(n)), crc);
         offset += n;
     }
 }

@@ -43,6 +43,10 @@ int CloneOrCopy(int from, int to);
 // of its space passes.
 int RoomFor(const std::filesystem::path& folder, std::uint64_t bytes);
 
+// The CRC-32 of the whole of `fd`, read from its start, into `crc`; 0 or the errno of a read
+// that failed.
+int Crc32Of(int fd, std::uint32_t& crc);
+
 // fsync of a folder, so that a file created or renamed in it stays after a power cut.
 int SyncFolder(const std::filesystem::path& folder);
 

@@ -176,6 +176,11 @@ void ReadRecordsBase(const std::filesystem::path& base, const CopyHeader& header
         static_cast<std::uint64_t>(st.st_size) != header.baseSize) {
         throw UnusableCopy("the base of the copy is missing or damaged");
     }
+    std::uint32_t crc = 0;
+    if (header.recordsChecked &&
+        (detail::Crc32Of(fd.Get(), crc) != 0 || crc != header.baseChecksum)) {
+        throw UnusableCopy("the base of the copy is damaged");
+    }
     RequireRoomToRead(ReadNeed(header));
     try {
         Load(base, table);

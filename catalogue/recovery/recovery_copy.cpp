@@ -207,6 +207,9 @@ bool RecoveryCopy::WriteBaseFromFile(std::uint64_t ticket, const std::filesystem
         }
         SyncBase(to.Get(), base);
         CopyHeader header;
+        // Of the copy as it is on disk, read back: a clone shares the file's blocks.
+        ThrowIfFailed(detail::Crc32Of(to.Get(), header.baseChecksum), base);
+        header.recordsChecked = true;
         header.baseKind = BaseKind::Records;
         header.baseSize = static_cast<std::uint64_t>(before.st_size);
         header.baseCol = col;
@@ -274,7 +277,7 @@ bool RecoveryCopy::WriteRowsInto(std::uint64_t ticket, const std::filesystem::pa
             return false;
         }
         ThrowIfFailed(detail::WriteAllAt(to.Get(), part, static_cast<off_t>(size)), base);
-        crc = allRecords ? crc : Crc32(part, crc);
+        crc = Crc32(part, crc);
         size += part.size();
         if (progress != nullptr) {
             progress->Advance(part.size());
@@ -289,6 +292,7 @@ bool RecoveryCopy::WriteRowsInto(std::uint64_t ticket, const std::filesystem::pa
     header.baseKind = allRecords ? BaseKind::Records : BaseKind::Texts;
     header.baseSize = size;
     header.baseChecksum = crc;
+    header.recordsChecked = allRecords;
     header.baseCol = rows.Col();
     header.baseRow = rows.Row();
     header.origin = origin;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/file/memory_room.h"
+#include "catalogue/recovery/checksum.h"
 #include "catalogue/recovery/copy_format.h"
 #include "recovery_support.h"
 #include "tests/support/child_report.h"
@@ -170,6 +171,49 @@ TEST_F(DamagedCopyTest, LengthBeyondItsFileIsBoundedByTheFile)
             EXPECT_TRUE(ReadAs(bytes).partial);
         }
     }
+}
+
+// A records base carries its checksum: a flipped bit in it makes the copy damaged instead of
+// a silently changed list.
+TEST_F(DamagedCopyTest, BitFlipInARecordsBaseIsDamaged)
+{
+    ASSERT_EQ(headers_.back().baseKind, rec::BaseKind::Records);
+    const fs::path base = rec::BaseFileOf(copy_->File(), 1);
+    std::string bytes = ReadBytes(base);
+    bytes[bytes.size() - 3] = static_cast<char>(bytes[bytes.size() - 3] ^ 1);
+    WriteBytes(base, bytes);
+    EXPECT_THROW(ReadAs(files_.back()), rec::UnusableCopy);
+}
+
+// A copy written by the previous version, whose header ends without the flags byte and whose
+// records base carries no checksum, still reads.
+TEST_F(DamagedCopyTest, CopyOfThePreviousVersionStillReads)
+{
+    rec::CopyHeader header = headers_.back();
+    header.sequence += 1;
+    const std::string slot = rec::EncodeHeader(header);
+    // The previous layout: the same body but its last byte, the flags.
+    const std::size_t start = rec::HeaderMagic.size() + 4;
+    const std::string body = slot.substr(start, slot.size() - start - 4 - 1);
+    const auto putU32 = [](std::string& out, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    std::string previous(rec::HeaderMagic);
+    putU32(previous, static_cast<std::uint32_t>(body.size()));
+    previous += body;
+    putU32(previous, rec::Crc32(previous));
+    std::string bytes = files_.back();
+    const std::size_t at = (header.sequence % 2) * rec::HeaderSlotSize;
+    bytes.replace(at, rec::HeaderSlotSize,
+                  previous + std::string(rec::HeaderSlotSize - previous.size(), '\0'));
+    ASSERT_TRUE(rec::DecodeHeader(std::string_view(bytes).substr(at, rec::HeaderSlotSize)));
+    EXPECT_FALSE(
+        rec::DecodeHeader(std::string_view(bytes).substr(at, rec::HeaderSlotSize))->recordsChecked);
+    const RecoveredWork work = ReadAs(bytes);
+    ExpectSameTable(tables_.back(), work.table);
+    EXPECT_FALSE(work.partial);
 }
 
 // A copy whose read would take more memory than there is room for is too large, told before
