@@ -88,9 +88,9 @@ FileDescriptor OpenOwnFile(const std::filesystem::path& path, int access, OwnFil
             found = OwnFile::Missing;
             return fd;
         }
-        // A link, a FIFO or socket swapped in, or another's file we may not open.
-        if (error == ELOOP || error == ENXIO || error == EACCES || error == EPERM ||
-            error == EWOULDBLOCK) {
+        // A link, a FIFO or socket swapped in, or another's file we may not open. (A lease held
+        // by another program, EWOULDBLOCK, is only "not now".)
+        if (error == ELOOP || error == ENXIO || error == EACCES || error == EPERM) {
             found = OwnFile::NotOurs;
             NameIgnored(path);
             return fd;
