@@ -63,6 +63,20 @@ std::string ReadAt(int fd, std::uint64_t offset, std::uint64_t length)
     return bytes;
 }
 
+// Reads the name of `length` bytes that `header` keeps outside its slot into its origin;
+// false when the file does not hold it.
+bool ReadLongName(int fd, std::uint64_t length, CopyHeader& header)
+{
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0 || header.nameAt > static_cast<std::uint64_t>(st.st_size) ||
+        length > static_cast<std::uint64_t>(st.st_size) - header.nameAt) {
+        return false;
+    }
+    header.origin.name = ReadAt(fd, header.nameAt, length);
+    return header.origin.name.size() == length;
+}
+
 // The header in force: the good slot with the higher sequence. `tornSlot`, when given, tells
 // whether the other slot began a header that does not read back: the last header written,
 // torn, so that the one in force is the one before it.
@@ -74,7 +88,11 @@ std::optional<CopyHeader> ReadHeader(int fd, bool* tornSlot = nullptr)
     for (std::size_t slot = 0; slot * HeaderSlotSize < region.size(); ++slot) {
         const std::string_view bytes =
             std::string_view(region).substr(slot * HeaderSlotSize, HeaderSlotSize);
-        std::optional<CopyHeader> header = DecodeHeader(bytes);
+        std::uint64_t nameLength = 0;
+        std::optional<CopyHeader> header = DecodeHeader(bytes, &nameLength);
+        if (header && header->nameAt != 0 && !ReadLongName(fd, nameLength, *header)) {
+            header.reset();
+        }
         torn = torn || (!header && bytes.starts_with(HeaderMagic));
         if (header && (!best || header->sequence > best->sequence)) {
             best = std::move(header);

@@ -134,6 +134,17 @@ void RecoveryCopy::PutBaseInForce(std::uint64_t ticket, CopyHeader header)
     header.baseGeneration = ticket;
     header.journalStart = std::max<std::uint64_t>(
         header_.journalStart + header_.journalLength + unflushed_.size(), HeaderRegionSize);
+    header.nameAt = 0;
+    if (header.origin.name.size() > MaxNameSize) {
+        // Too long for the slot: it goes before the base's journal, durable before the header
+        // that names it.
+        header.nameAt = header.journalStart;
+        ThrowIfFailed(
+            detail::WriteAllAt(fd_.Get(), header.origin.name, static_cast<off_t>(header.nameAt)),
+            file_);
+        SyncData(fd_.Get(), file_);
+        header.journalStart += header.origin.name.size();
+    }
     header.lastChange = Now();
     WriteHeader(header);
     header_ = std::move(header);
