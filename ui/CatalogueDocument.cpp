@@ -1,5 +1,7 @@
 #include "ui/CatalogueDocument.h"
 
+#include "catalogue/recovery/copy_folder.h"
+
 #include "ui/BusyCursor.h"
 #include "ui/LongOperation.h"
 #include "ui/RecoveryKeeper.h"
@@ -351,7 +353,15 @@ void TCatalogueDocument::ShowModification()
 void TCatalogueDocument::KeepRecoveryCopy(const std::filesystem::path& folder,
                                           catalogue::ProgressObserver* baseObserver)
 {
-    keeper_ = std::make_unique<TRecoveryKeeper>(table_, model_, folder, baseObserver);
+    try {
+        keeper_ = std::make_unique<TRecoveryKeeper>(table_, model_, folder, baseObserver);
+    } catch (const catalogue::recovery::SharedCopyFolder& error) {
+        emit recoveryFolderShared(QFile::decodeName(QByteArray::fromStdString(error.Folder())));
+        throw;
+    }
+    connect(keeper_.get(), &TRecoveryKeeper::copyFailed, this,
+            &TCatalogueDocument::recoveryCopyFailed);
+    connect(keeper_.get(), &TRecoveryKeeper::copyKept, this, &TCatalogueDocument::recoveryCopyKept);
     if (Modified()) {
         keeper_->Replaced(Origin());
     } else {

@@ -53,7 +53,8 @@ public:
 
     // From now on, keeps a recovery copy of the table in `folder` while it differs from its
     // file (ui/RecoveryKeeper.h; `baseObserver` is for tests). Throws catalogue::Error when the
-    // folder cannot be made.
+    // folder cannot be made; for a folder not private to the user (SharedCopyFolder) it first
+    // tells recoveryFolderShared.
     void KeepRecoveryCopy(const std::filesystem::path& folder,
                           catalogue::ProgressObserver* baseObserver = nullptr);
     // The keeper of the recovery copy, nullptr before KeepRecoveryCopy.
@@ -141,6 +142,12 @@ signals:
     void historyChanged();
     // A step was undone or redone: the table's current cell is where the step left it.
     void stepped();
+    // No recovery copy is kept in `folder`: others may write in it (KeepRecoveryCopy).
+    void recoveryFolderShared(const QString& folder);
+    // The recovery copy could not be written (TRecoveryKeeper::copyFailed), and holds every
+    // change again (copyKept).
+    void recoveryCopyFailed(const QByteArray& message);
+    void recoveryCopyKept();
 
 private:
     // Open's second half, on the window's thread: what the read found goes into the table,

@@ -1,9 +1,12 @@
 #include "ui/RecoveryKeeper.h"
 
+#include "catalogue/error.h"
+
 #include <QtDebug>
 
 #include <climits>
 #include <exception>
+#include <new>
 #include <utility>
 
 using catalogue::recovery::CopyOrigin;
@@ -52,6 +55,12 @@ void TRecoveryKeeper::Replaced(const CopyOrigin& origin)
 
 void TRecoveryKeeper::Record(JournalStep step)
 {
+    if (baseLost_ && !pending_ && sinceBaseLost_.elapsed() >= retryDelayMs_) {
+        // The table as it is now holds the step.
+        baseLost_ = false;
+        BaseFromTable(lastOrigin_);
+        return;
+    }
     if (std::exchange(restartBase_, false)) {
         // The table as it is now holds the step.
         BaseFromTable(tableBaseOrigin_);
@@ -75,6 +84,7 @@ void TRecoveryKeeper::StartBase(const PendingBase& base)
     // The file holds the table as it was before this change; the change follows as a step.
     const std::uint64_t ticket = copy_->BeginBase();
     fileBase_ = ticket;
+    lastOrigin_ = base.origin;
     const int col = table_.Col();
     const int row = table_.Row();
     Post([this, ticket, base, col, row] {
@@ -99,6 +109,7 @@ void TRecoveryKeeper::BaseFromTable(const CopyOrigin& origin)
     fileBase_ = 0;
     tableBase_ = std::make_shared<catalogue::recovery::BaseRows>(table_);
     tableBaseOrigin_ = origin;
+    lastOrigin_ = origin;
     const std::uint64_t ticket = copy_->BeginBase();
     Post([copy = copy_.get(), ticket, rows = tableBase_, origin, observer = baseObserver_] {
         catalogue::Progress progress(observer);
@@ -162,6 +173,7 @@ void TRecoveryKeeper::RemoveCopy()
 {
     GiveUpTableBase();
     fileBase_ = 0;
+    baseLost_ = false;
     flushTimer_.stop();
     // Steps queued for the copy going are dropped by the next base.
     Post([copy = copy_.get()] { copy->Remove(); });
@@ -172,6 +184,15 @@ void TRecoveryKeeper::BringUpToDate()
     flushTimer_.stop();
     Post([copy = copy_.get()] { copy->Flush(); });
     WaitIdle();
+}
+
+void TRecoveryKeeper::AfterLatestBase(std::function<void()> then)
+{
+    Post([copy = copy_.get(), then = std::move(then)] {
+        if (copy->LatestBaseWritten() && copy->Header().baseGeneration != 0) {
+            then();
+        }
+    });
 }
 
 std::filesystem::path TRecoveryKeeper::CopyFile() const
@@ -211,12 +232,43 @@ void TRecoveryKeeper::RunJobs(const std::stop_token& stop)
         lock.unlock();
         try {
             job();
+            TellWhenKept();
         } catch (const std::exception& error) {
             // The copy still claims exactly what it claimed before; the next batch tries again.
             qWarning("The recovery copy could not be written: %s", error.what());
+            TellFailure(error);
         }
         lock.lock();
         busy_ = false;
         jobsChanged_.notify_all();
+    }
+}
+
+void TRecoveryKeeper::TellFailure(const std::exception& error)
+{
+    failureTold_ = true;
+    // Memory running out reads as the error box has it.
+    const QByteArray message(dynamic_cast<const std::bad_alloc*>(&error) != nullptr
+                                 ? catalogue::OutOfMemoryMessage.data()
+                                 : error.what());
+    const bool baseLost = !copy_->LatestBaseWritten();
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, baseLost] {
+            if (baseLost) {
+                baseLost_ = true;
+                sinceBaseLost_.start();
+            }
+            emit copyFailed(message);
+        },
+        Qt::QueuedConnection);
+}
+
+void TRecoveryKeeper::TellWhenKept()
+{
+    if (failureTold_ && copy_->UpToDate()) {
+        failureTold_ = false;
+        QMetaObject::invokeMethod(
+            this, [this] { emit copyKept(); }, Qt::QueuedConnection);
     }
 }

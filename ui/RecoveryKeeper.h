@@ -15,11 +15,14 @@
 #include "catalogue/table.h"
 #include "ui/CatalogueModel.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,6 +37,8 @@ class TRecoveryKeeper : public QObject
 public:
     // How long after a change the batch it starts is written.
     static constexpr int FlushDelayMs = 1000;
+    // How long after a base that could not be written (a full disk) a change tries again.
+    static constexpr int RetryDelayMs = 30000;
 
     // A keeper of a copy in `folder` (made 0700 when missing) of `table`, which `model` shows
     // and brackets every change of. Each part of a base read from the table is told to
@@ -63,8 +68,21 @@ public:
     // Blocks until the copy holds every change recorded so far (a shutdown, the display lost).
     // Gives up on a failure, which it reports on standard error.
     void BringUpToDate();
+    // Runs `then` on the keeper's worker once the jobs asked for so far are done, if the copy
+    // then holds the latest base (its header written and flushed); never if it does not. A
+    // recovered copy goes so only once its work is in this one.
+    void AfterLatestBase(std::function<void()> then);
     // The copy's journal file once it has a base, else empty; for tests and start-up.
     std::filesystem::path CopyFile() const;
+    // Tests: the retry's delay instead of RetryDelayMs.
+    void SetRetryDelay(int ms) { retryDelayMs_ = ms; }
+
+signals:
+    // A write of the copy failed with the error `message` (Windows-1251 bytes, as the
+    // catalogue's errors carry them): the changes since are not kept until copyKept.
+    void copyFailed(const QByteArray& message);
+    // After copyFailed, the copy holds every change again.
+    void copyKept();
 
 private:
     // Where the first change takes its base from.
@@ -86,6 +104,10 @@ private:
     void GiveUpTableBase();
     void FlushSoon();
     void RemoveCopy();
+    // Worker: tells the window of a failed job, and of the first job after that leaves the
+    // copy up to date.
+    void TellFailure(const std::exception& error);
+    void TellWhenKept();
 
     const catalogue::Table& table_;
     std::unique_ptr<catalogue::recovery::RecoveryCopy> copy_;
@@ -99,6 +121,14 @@ private:
     catalogue::ProgressObserver* const baseObserver_;
     // The ticket of the base taken from the data file while that one is the latest; 0 else.
     std::uint64_t fileBase_ = 0;
+    // The latest base could not be written: a change after retryDelayMs_ writes a new one, of
+    // `lastOrigin_`, from the table.
+    bool baseLost_ = false;
+    QElapsedTimer sinceBaseLost_;
+    int retryDelayMs_ = RetryDelayMs;
+    catalogue::recovery::CopyOrigin lastOrigin_;
+    // Worker: a failure was told and no copyKept since.
+    bool failureTold_ = false;
     QTimer flushTimer_;
 
     std::mutex jobsMutex_;

@@ -2,6 +2,7 @@
 
 #include "catalogue/recovery/recovered_copy.h"
 #include "ui/CatalogueDocument.h"
+#include "ui/RecoveryKeeper.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/QuestionBox.h"
 #include "ui/platform/CodePage1251.h"
@@ -9,8 +10,12 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,9 +36,33 @@ void TellUnusable(QWidget* window, const FoundCopy& found)
                                        .arg(LocalTime(found.lastChange))));
 }
 
-// Asks about one claimed copy; true when its work is now the document's.
-bool Offer(QWidget* window, TCatalogueDocument& document, ClaimedCopy& claimed,
-           const FoundCopy& found)
+// The name of the file a copy's work belongs to, empty for a list that had none.
+QString OriginName(const catalogue::recovery::CopyOrigin& origin)
+{
+    return origin.hasName ? QFile::decodeName(QByteArray::fromStdString(origin.name)) : QString();
+}
+
+// A copy too large for the memory there is: deleted only when the user says so.
+void OfferToDelete(QWidget* window, ClaimedCopy& claimed, const FoundCopy& found)
+{
+    const QString name = found.header ? OriginName(found.header->origin) : QString();
+    if (platform::AskYesNo(window, TooLargeQuestion(name, LocalTime(found.lastChange))) ==
+        platform::Answer::Yes) {
+        claimed.Remove();
+    }
+}
+
+// What the offer does after a copy.
+enum class Then
+{
+    Done,     // its work is the document's now
+    NextCopy, // the next copy is offered
+    Stop,     // "Отмена": the others stay for the next start
+};
+
+// Asks about one claimed copy, its question after `preface`.
+Then Offer(QWidget* window, TCatalogueDocument& document, ClaimedCopy& claimed,
+           const FoundCopy& found, const QString& preface)
 {
     std::optional<RecoveredWork> work;
     try {
@@ -41,28 +70,42 @@ bool Offer(QWidget* window, TCatalogueDocument& document, ClaimedCopy& claimed,
     } catch (const catalogue::recovery::UnusableCopy&) {
         claimed.Remove();
         TellUnusable(window, found);
-        return false;
+        return Then::NextCopy;
+    } catch (const catalogue::recovery::CopyTooLarge&) {
+        OfferToDelete(window, claimed, found);
+        return Then::NextCopy;
     } catch (const catalogue::Error&) {
         // A copy that cannot be read now (no permission, a disk error) may be read later.
-        return false;
+        return Then::NextCopy;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out beyond what the budget foresaw: as too large, and the next is offered.
+        OfferToDelete(window, claimed, found);
+        return Then::NextCopy;
+    } catch (const std::length_error&) {
+        OfferToDelete(window, claimed, found);
+        return Then::NextCopy;
     }
-    const QString name = work->origin.hasName
-                             ? QFile::decodeName(QByteArray::fromStdString(work->origin.name))
-                             : QString();
+    const QString name = OriginName(work->origin);
     switch (platform::AskYesNoCancel(
-        window, RecoveryQuestion(name, LocalTime(work->lastChange), work->partial))) {
+        window, preface + RecoveryQuestion(name, LocalTime(work->lastChange), work->partial))) {
     case platform::Answer::Yes:
         document.Recover(std::move(*work));
-        // The work is in this program's own copy now.
-        claimed.Remove();
-        return true;
+        if (TRecoveryKeeper* keeper = document.RecoveryKeeper()) {
+            // It goes once this program's own copy holds its work, and stays (held) until then:
+            // a kill meanwhile leaves it for the next start.
+            keeper->AfterLatestBase(
+                [held = std::make_shared<ClaimedCopy>(std::move(claimed))] { held->Remove(); });
+        } else {
+            claimed.Remove();
+        }
+        return Then::Done;
     case platform::Answer::No:
         claimed.Remove();
-        return false;
+        return Then::NextCopy;
     case platform::Answer::Cancel:
         break;
     }
-    return false;
+    return Then::Stop;
 }
 
 } // namespace
@@ -81,10 +124,28 @@ QString RecoveryQuestion(const QString& name, const QString& when, bool partial)
     return question;
 }
 
+QString TooLargeQuestion(const QString& name, const QString& when)
+{
+    return name.isEmpty()
+               ? QStringLiteral("Несохранённый список без имени от %1 не помещается в память. "
+                                "Удалить его копию?")
+                     .arg(when)
+               : QStringLiteral("Несохранённые изменения файла %1 от %2 не помещаются в память. "
+                                "Удалить их копию?")
+                     .arg(name, when);
+}
+
 void OfferRecoveries(QWidget* window, TCatalogueDocument& document,
                      const std::filesystem::path& folder)
 {
-    for (const FoundCopy& found : catalogue::recovery::ListRecoveryCopies(folder)) {
+    catalogue::recovery::RemoveLeftovers(folder);
+    const std::vector<FoundCopy> copies = catalogue::recovery::ListRecoveryCopies(folder);
+    // The first question says how many there are, when there are more than one.
+    QString preface =
+        copies.size() > 1
+            ? QStringLiteral("Найдено копий несохранённых изменений: %1.\n").arg(copies.size())
+            : QString();
+    for (const FoundCopy& found : copies) {
         std::optional<ClaimedCopy> claimed = ClaimedCopy::Claim(found.file);
         if (!claimed) {
             continue;
@@ -94,7 +155,8 @@ void OfferRecoveries(QWidget* window, TCatalogueDocument& document,
             TellUnusable(window, found);
             continue;
         }
-        if (Offer(window, document, *claimed, found)) {
+        if (Offer(window, document, *claimed, found, std::exchange(preface, QString())) !=
+            Then::NextCopy) {
             return;
         }
     }

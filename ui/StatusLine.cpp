@@ -2,11 +2,14 @@
 
 #include "ui/CatalogueDocument.h"
 #include "ui/StockValue.h"
+#include "ui/dialogs/ErrorBox.h"
 #include "ui/platform/CutLabel.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+
+#include <string_view>
 
 namespace {
 
@@ -31,6 +34,7 @@ TStatusLine::TStatusLine(TCatalogueDocument& document, QWidget* parent)
     // layout adds 2 pixels at the left), rather than run up to them.
     setContentsMargins(6, 0, 8, 0);
     message_ = AddLabel("StatusMessage", false);
+    noCopy_ = AddLabel("StatusNoCopy", true);
     modified_ = AddLabel("StatusModified", true);
     records_ = AddLabel("StatusRecords", true);
     value_ = AddLabel("StatusValue", true);
@@ -42,6 +46,20 @@ TStatusLine::TStatusLine(TCatalogueDocument& document, QWidget* parent)
     // The value drops before a row goes; the count once it has gone.
     connect(&document.Model(), &QAbstractItemModel::rowsRemoved, this, &TStatusLine::ShowTable);
     connect(&document, &TCatalogueDocument::modificationChanged, modified_, &QWidget::setVisible);
+    noCopy_->setText(QStringLiteral("Копия не ведётся"));
+    noCopy_->setVisible(false);
+    connect(&document, &TCatalogueDocument::modificationChanged, this, &TStatusLine::ShowCopyState);
+    connect(
+        &document, &TCatalogueDocument::recoveryFolderShared, this, [this](const QString& folder) {
+            ShowCopyNotKept(QStringLiteral("Папка %1 доступна другим пользователям").arg(folder));
+        });
+    connect(&document, &TCatalogueDocument::recoveryCopyFailed, this,
+            [this](const QByteArray& message) {
+                ShowCopyNotKept(platform::ErrorBoxText(std::string_view(
+                    message.constData(), static_cast<std::size_t>(message.size()))));
+            });
+    connect(&document, &TCatalogueDocument::recoveryCopyKept, this,
+            [this] { ShowCopyNotKept(QString()); });
     // Any change of the table, an undo or a redo too, ends what the message said.
     const auto clear = [this] { message_->clear(); };
     const TCatalogueModel* model = &document.Model();
@@ -74,6 +92,17 @@ void TStatusLine::ShowSearch(std::optional<int> found, const QString& file)
     if (found) {
         message_->setText(SearchText(*found, file));
     }
+}
+
+void TStatusLine::ShowCopyNotKept(const QString& why)
+{
+    noCopy_->setToolTip(why);
+    ShowCopyState();
+}
+
+void TStatusLine::ShowCopyState()
+{
+    noCopy_->setVisible(!noCopy_->toolTip().isEmpty() && document_.Modified());
 }
 
 void TStatusLine::ShowTable()

@@ -2,8 +2,11 @@
 
 // The main window's status line, under the client area. On the right, always: the number of
 // data rows ("Записей: 12"), the stock value ("Стоимость: 1 234 567 (без 2 строк)") and,
-// while the table differs from its file, "Изменён". On the left, what a search did, until the
-// next change of the table. A text longer than the window is wide is cut with "…".
+// while the table differs from its file, "Изменён", and before it, while no recovery copy
+// keeps those changes, "Копия не ведётся", whose tooltip says why: the error as the error box
+// shows it ("Disk full."), or "Папка <folder> доступна другим пользователям". On the left, what
+// a search did, until the next change of the table. A text longer than the window is wide is
+// cut with "…".
 
 #include <QStatusBar>
 #include <QString>
@@ -39,11 +42,15 @@ public:
 
 private:
     void ShowTable();
+    // Why no copy is kept, empty while one is; shown only while the table differs from its file.
+    void ShowCopyNotKept(const QString& why);
+    void ShowCopyState();
     QLabel* AddLabel(const char* name, bool permanent);
 
     TCatalogueDocument& document_;
     TStockValue* stock_ = nullptr;
     QLabel* message_ = nullptr;
+    QLabel* noCopy_ = nullptr;
     QLabel* modified_ = nullptr;
     QLabel* records_ = nullptr;
     QLabel* value_ = nullptr;

@@ -104,11 +104,39 @@ RecordReader::RecordReader(const std::filesystem::path& file, NoDataFile noDataF
         FinishInterruptedRewrite(file, interruptedSave == InterruptedSave::Finish, fd_,
                                  finishedInterruptedSave_);
     }
-    const std::error_code err = fd_.Get() >= 0 ? RedoCopySize(fd_.Get(), size_)
-                                               : OpenDataFile(file, noDataFile, fd_, size_);
+    std::error_code err = fd_.Get() >= 0 ? RedoCopySize(fd_.Get(), size_)
+                                         : OpenDataFile(file, noDataFile, fd_, size_);
+    if (!err && fd_.Get() >= 0 && size_ == 0) {
+        err = ReadWhatASizeOfNoneHolds();
+    }
     if (err) {
         ThrowOpenError(err, file);
     }
+}
+
+std::error_code RecordReader::ReadWhatASizeOfNoneHolds()
+{
+    // A file whose size reads 0 may still have content (a /proc or /sys file): the size that
+    // counts is what is read. Such files are small; one that reads on past what a table holds
+    // is refused as too large.
+    constexpr std::size_t Chunk = std::size_t{1} << 16;
+    for (;;) {
+        const std::size_t at = held_.size();
+        held_.resize(at + Chunk);
+        std::size_t got = 0;
+        if (const std::error_code err = ReadFully(fd_.Get(), held_.data() + at, Chunk, got)) {
+            return err;
+        }
+        held_.resize(at + got);
+        if (got < Chunk) {
+            break;
+        }
+        if (held_.size() / RecordSize > MostRecords) {
+            return FileFault::OutOfMemory;
+        }
+    }
+    size_ = held_.size();
+    return {};
 }
 
 std::span<const char> RecordReader::NextBlock(bool& shortRead)
@@ -120,6 +148,12 @@ std::span<const char> RecordReader::NextBlock(bool& shortRead)
     }
     const std::size_t records =
         static_cast<std::size_t>(std::min<std::uint64_t>(left, RecordsPerRead));
+    if (!held_.empty()) {
+        // Read whole already (ReadWhatASizeOfNoneHolds).
+        const std::span<const char> block(held_.data() + done_ * RecordSize, records * RecordSize);
+        done_ += records;
+        return block;
+    }
     if (!buffer_) {
         buffer_ = std::make_unique_for_overwrite<char[]>(RecordsPerRead * RecordSize);
     }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
+#include <system_error>
 
 #include "catalogue/file/file_descriptor.h"
 #include "catalogue/file/record_layout.h"
@@ -36,8 +38,9 @@ public:
     // is first finished or read through, as `interruptedSave` says (where the file cannot be
     // written, or that save still runs, the redo copy's content is read instead of the file's); the
     // type is checked before the open (a device is never opened) and again on what was opened (a
-    // name swapped meanwhile). Throws OpenError, before anything is read: the open's
-    // FileErrorMessage; a file of more records than a table holds "Out of memory"; with
+    // name swapped meanwhile). A file whose size reads 0 (a /proc file) is read to its end at
+    // once, and what it held counts as its size. Throws OpenError, before anything is read: the
+    // open's FileErrorMessage; a file of more records than a table holds "Out of memory"; with
     // NoDataFile::Fails also anything but a regular file "File access denied" (not opened) and an
     // empty name "Invalid filename".
     RecordReader(const std::filesystem::path& file, NoDataFile noDataFile,
@@ -78,12 +81,16 @@ private:
     // `shortRead` becomes true when the file ended before the promised size: the block then
     // holds only the complete records read.
     std::span<const char> NextBlock(bool& shortRead);
+    // For a file whose size reads 0: reads it to its end into `held_`, its length the size.
+    std::error_code ReadWhatASizeOfNoneHolds();
 
     std::filesystem::path file_;
     FileDescriptor fd_;
     std::uint64_t size_ = 0;
     std::uint64_t done_ = 0;
     std::unique_ptr<char[]> buffer_;
+    // The whole content of a file whose size read 0 but that held bytes.
+    std::string held_;
     bool finishedInterruptedSave_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include "catalogue/file/file_lock.h"
 #include "catalogue/file/folder.h"
 #include "catalogue/file/overwrite.h"
+#include "catalogue/file/own_file.h"
 
 namespace catalogue::detail {
 
@@ -111,10 +112,12 @@ void UseRedoCopy(const std::filesystem::path& file, const struct stat& st,
     finished = true;
 }
 
-// Removes the entries of `folder` that `isStale` picks by their name, where they are regular files
-// that no save holds (their lock is free) and still the files so named once locked.
+// Removes the entries of `folder` that `isStale` picks by their name, where they are redo copies
+// of ours (OpenOwnFile, with `alsoOwner`) that no save holds (their lock is free) and still the
+// files so named once locked.
 template <class IsStale>
-void RemoveUnheld(const std::filesystem::path& folder, const IsStale& isStale)
+void RemoveUnheld(const std::filesystem::path& folder, std::optional<uid_t> alsoOwner,
+                  const IsStale& isStale)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
@@ -124,15 +127,14 @@ void RemoveUnheld(const std::filesystem::path& folder, const IsStale& isStale)
         if (!isStale(std::string_view(entry->d_name))) {
             continue;
         }
-        const FileDescriptor fd(
-            ::openat(::dirfd(dir), entry->d_name,
-                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+        OwnFile found = OwnFile::Missing;
+        const FileDescriptor fd = OpenOwnFile(folder / entry->d_name, O_RDONLY, found, alsoOwner);
         struct stat held
         {};
         struct stat named
         {};
-        if (fd.Get() >= 0 && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 &&
-            ::fstat(fd.Get(), &held) == 0 && S_ISREG(held.st_mode) &&
+        if (found == OwnFile::Opened && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::fstat(fd.Get(), &held) == 0 &&
             ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
@@ -234,12 +236,12 @@ std::filesystem::path FolderRedoPath(const std::filesystem::path& folder,
 
 void RemoveRedoCopies(const std::filesystem::path& target, const struct stat& st)
 {
-    ::unlink(BesideRedoPath(target, st).c_str());
+    RemoveOwnFile(BesideRedoPath(target, st), st.st_uid);
     std::error_code unresolved;
     const std::filesystem::path resolved = std::filesystem::canonical(target, unresolved);
     const std::filesystem::path folder = StoredRedoFolder();
     if (!unresolved && !folder.empty()) {
-        ::unlink(FolderRedoPath(folder, resolved, st).c_str());
+        RemoveOwnFile(FolderRedoPath(folder, resolved, st));
     }
     struct stat now
     {};
@@ -257,7 +259,7 @@ void RemoveStaleRedoCopies(const std::filesystem::path& file, const struct stat&
     }
     const std::string beside = TemporaryPrefix(target.filename().string()) + "redo-";
     const std::string besideDigits = IdentityDigits(st, 11);
-    RemoveUnheld(FolderOf(target), [&](std::string_view entry) {
+    RemoveUnheld(FolderOf(target), st.st_uid, [&](std::string_view entry) {
         return NamesOtherIdentity(entry, beside, {}, besideDigits);
     });
     const std::filesystem::path folder = StoredRedoFolder();
@@ -266,7 +268,7 @@ void RemoveStaleRedoCopies(const std::filesystem::path& file, const struct stat&
     }
     const std::string named = Hex(NameHash(target.string()), 16) + '-';
     const std::string folderDigits = IdentityDigits(st, 16);
-    RemoveUnheld(folder, [&](std::string_view entry) {
+    RemoveUnheld(folder, std::nullopt, [&](std::string_view entry) {
         return NamesOtherIdentity(entry, named, ".kloverin-redo", folderDigits);
     });
 }
@@ -285,21 +287,24 @@ void FinishInterruptedRewrite(const std::filesystem::path& file, bool mayWrite,
     if (mayWrite) {
         RemoveStaleRedoCopies(resolved, st);
     }
-    std::filesystem::path candidates[] = {BesideRedoPath(resolved, st), {}};
+    // Beside a file another user owns, the copy a save of its owner's left is the owner's.
+    struct Candidate
+    {
+        std::filesystem::path path;
+        std::optional<uid_t> alsoOwner;
+    } candidates[] = {{BesideRedoPath(resolved, st), st.st_uid}, {}};
     // Only looked up: a read makes no folder.
     if (const std::filesystem::path folder = StoredRedoFolder(); !folder.empty()) {
-        candidates[1] = FolderRedoPath(folder, resolved, st);
+        candidates[1].path = FolderRedoPath(folder, resolved, st);
     }
-    for (const std::filesystem::path& path : candidates) {
-        if (path.empty()) {
+    for (const Candidate& candidate : candidates) {
+        if (candidate.path.empty()) {
             continue;
         }
-        FileDescriptor redo(
-            ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
-        struct stat copy
-        {};
-        if (redo.Get() >= 0 && ::fstat(redo.Get(), &copy) == 0 && S_ISREG(copy.st_mode)) {
-            UseRedoCopy(resolved, st, path, mayWrite, redo, readFrom, finished);
+        OwnFile found = OwnFile::Missing;
+        FileDescriptor redo = OpenOwnFile(candidate.path, O_RDONLY, found, candidate.alsoOwner);
+        if (found == OwnFile::Opened) {
+            UseRedoCopy(resolved, st, candidate.path, mayWrite, redo, readFrom, finished);
             return;
         }
     }

@@ -76,7 +76,9 @@ void RemoveRedoCopies(const std::filesystem::path& target, const struct stat& st
 // names now, or one still held, stays.
 void RemoveStaleRedoCopies(const std::filesystem::path& file, const struct stat& st);
 
-// For a reader of `file`: finds a redo copy of the file it names. With none, nothing is done
+// For a reader of `file`: finds a redo copy of the file it names, one of this user's own
+// (catalogue/file/own_file.h; beside a file another user owns, that owner's too); another's
+// is never read nor renamed, and a stale one is removed only when ours. With none, nothing is done
 // and `readFrom` stays empty. When one's save still runs, or `mayWrite` is false, or the file
 // cannot be written or locked, `readFrom` gets the redo copy open for reading: its content is
 // what the file is about to hold. Otherwise the rewrite is finished under the save's lock, the

@@ -7,6 +7,9 @@ namespace catalogue::recovery {
 
 namespace {
 
+constexpr std::uint8_t RecordsCheckedFlag = 1;
+constexpr std::uint8_t NameOutsideFlag = 2;
+
 void PutTime(std::string& out, const FileTime& time)
 {
     PutI64(out, time.seconds);
@@ -57,12 +60,19 @@ void PutBody(std::string& out, const CopyHeader& header)
     PutU64(out, header.journalLength);
     PutU64(out, header.stepCount);
     PutTime(out, header.lastChange);
+    const bool nameOutside = header.nameAt != 0;
     PutU8(out, header.origin.hasName ? 1 : 0);
-    PutText(out, header.origin.name);
+    PutText(out, nameOutside ? std::string_view() : std::string_view(header.origin.name));
     PutIdentity(out, header.origin.identity);
+    PutU8(out, static_cast<std::uint8_t>((header.recordsChecked ? RecordsCheckedFlag : 0) |
+                                         (nameOutside ? NameOutsideFlag : 0)));
+    if (nameOutside) {
+        PutU64(out, header.nameAt);
+        PutU64(out, header.origin.name.size());
+    }
 }
 
-bool GetBody(ByteReader& in, CopyHeader& header)
+bool GetBody(ByteReader& in, CopyHeader& header, std::uint64_t& nameLength)
 {
     std::uint8_t kind = 0;
     std::uint8_t hasName = 0;
@@ -71,10 +81,19 @@ bool GetBody(ByteReader& in, CopyHeader& header)
         in.U64(header.baseSize) && in.U32(header.baseChecksum) && in.I32(header.baseCol) &&
         in.I32(header.baseRow) && in.U64(header.journalStart) && in.U64(header.journalLength) &&
         in.U64(header.stepCount) && GetTime(in, header.lastChange) && in.U8(hasName) &&
-        in.Text(header.origin.name) && GetIdentity(in, header.origin.identity) && in.AtEnd();
+        in.Text(header.origin.name) && GetIdentity(in, header.origin.identity);
+    // The flags, absent from a copy of the previous version.
+    std::uint8_t flags = 0;
+    bool ended = read && (in.AtEnd() || in.U8(flags));
+    header.recordsChecked = (flags & RecordsCheckedFlag) != 0;
+    nameLength = header.origin.name.size();
+    if (ended && (flags & NameOutsideFlag) != 0) {
+        ended = in.U64(header.nameAt) && in.U64(nameLength) && header.nameAt != 0;
+    }
+    ended = ended && in.AtEnd();
     header.baseKind = static_cast<BaseKind>(kind);
     header.origin.hasName = hasName != 0;
-    return read && (kind == 1 || kind == 2) && header.journalStart >= HeaderRegionSize;
+    return ended && (kind == 1 || kind == 2) && header.journalStart >= HeaderRegionSize;
 }
 
 } // namespace
@@ -92,7 +111,7 @@ std::string EncodeHeader(const CopyHeader& header)
     return slot;
 }
 
-std::optional<CopyHeader> DecodeHeader(std::string_view slot)
+std::optional<CopyHeader> DecodeHeader(std::string_view slot, std::uint64_t* nameLength)
 {
     ByteReader in(slot);
     std::string_view magic;
@@ -108,8 +127,12 @@ std::optional<CopyHeader> DecodeHeader(std::string_view slot)
     }
     CopyHeader header;
     ByteReader bodyIn(body);
-    if (!GetBody(bodyIn, header)) {
+    std::uint64_t longName = 0;
+    if (!GetBody(bodyIn, header, longName)) {
         return std::nullopt;
+    }
+    if (nameLength != nullptr) {
+        *nameLength = longName;
     }
     return header;
 }

@@ -9,8 +9,11 @@
 // header names its base and the run of journal bytes that is valid (start and length); the
 // writer makes every byte it names durable before it writes the header that names them.
 // The journal is a run of steps, each a 4-byte length, the CRC-32 of its bytes and the bytes
-// (catalogue/recovery/journal_step.h). A base is either the data file's records as they are
-// (cloned or copied) or the rows as texts (TextsBaseMagic, the data row count, then five
+// (catalogue/recovery/journal_step.h). After the identity a header ends with a byte of flags
+// (bit 0: a records base's CRC-32 is in baseChecksum; bit 1: the name is not in the slot, whose
+// text is then empty, but at the offset and of the length two 8-byte numbers after the flags
+// give), which a copy of the previous version lacks. A base is either the data file's records as
+// they are (cloned or copied) or the rows as texts (TextsBaseMagic, the data row count, then five
 // length-counted texts a row).
 
 #include <cstdint>
@@ -25,7 +28,7 @@ namespace catalogue::recovery {
 
 inline constexpr std::size_t HeaderSlotSize = 8192;
 inline constexpr std::size_t HeaderRegionSize = 2 * HeaderSlotSize;
-// A name longer than this cannot be opened on Linux anyway (PATH_MAX).
+// A name longer than this is kept in the journal file, outside the slot (CopyHeader::nameAt).
 inline constexpr std::size_t MaxNameSize = 4096;
 inline constexpr std::string_view HeaderMagic = "KLVRCPY1";
 inline constexpr std::string_view TextsBaseMagic = "KLVRTXT1";
@@ -55,9 +58,14 @@ struct CopyHeader
     std::uint64_t baseGeneration = 0;
     BaseKind baseKind = BaseKind::Records;
     std::uint64_t baseSize = 0;
-    // CRC-32 of a texts base; a records base is a clone of the user's file and is checked by
-    // its size and the load alone.
+    // CRC-32 of the base: always of a texts base, of a records base where `recordsChecked`
+    // (a copy of the previous version has none for it, and is checked by its size and the load
+    // alone).
     std::uint32_t baseChecksum = 0;
+    bool recordsChecked = false;
+    // Where in the journal file the origin's name lies when it is longer than MaxNameSize
+    // (written before the journal of its base); 0 for a name kept in the slot.
+    std::uint64_t nameAt = 0;
     // The current cell with the base, before any step.
     int baseCol = 0;
     int baseRow = 1;
@@ -72,8 +80,9 @@ struct CopyHeader
 // The header as the bytes of one slot (at most HeaderSlotSize; the rest of the slot is not
 // written).
 std::string EncodeHeader(const CopyHeader& header);
-// The header a slot holds, std::nullopt for a slot that is empty, torn or damaged.
-std::optional<CopyHeader> DecodeHeader(std::string_view slot);
+// The header a slot holds, std::nullopt for a slot that is empty, torn or damaged. For a name
+// kept outside the slot, origin.name is empty and `nameLength` (when given) tells its length.
+std::optional<CopyHeader> DecodeHeader(std::string_view slot, std::uint64_t* nameLength = nullptr);
 
 // The base file of generation `generation` of the copy `copy`.
 std::filesystem::path BaseFileOf(const std::filesystem::path& copy, std::uint64_t generation);

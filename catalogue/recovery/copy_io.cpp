@@ -9,10 +9,12 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "catalogue/error.h"
 #include "catalogue/file/file_error.h"
+#include "catalogue/recovery/checksum.h"
 
 namespace catalogue::recovery::detail {
 
@@ -97,6 +99,38 @@ int CloneOrCopy(int from, int to)
         }
         offset += n;
     }
+}
+
+int Crc32Of(int fd, std::uint32_t& crc)
+{
+    std::vector<char> buffer(CopyChunk);
+    crc = 0;
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : 0;
+        }
+        crc = Crc32(std::string_view(buffer.data(), static_cast<std::size_t>(n)), crc);
+        offset += n;
+    }
+}
+
+int RoomFor(const std::filesystem::path& folder, std::uint64_t bytes)
+{
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct statvfs st
+    {};
+    if (fd.Get() < 0) {
+        return errno;
+    }
+    if (::fstatvfs(fd.Get(), &st) != 0 || st.f_frsize == 0) {
+        return 0;
+    }
+    const std::uint64_t free = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+    return free < bytes ? ENOSPC : 0;
 }
 
 int SyncFolder(const std::filesystem::path& folder)

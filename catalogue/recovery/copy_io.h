@@ -3,6 +3,7 @@
 // The system calls of the recovery copy: private files and folders, durable writes, a clone
 // of the data file. Internal to catalogue/recovery.
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -36,6 +37,15 @@ int WriteAllAt(int fd, std::string_view data, off_t offset);
 // The whole of `from` into `to`, which is empty: a clone (FICLONE) where the file system
 // shares blocks, else a copy read by read. 0 or the errno of the failure.
 int CloneOrCopy(int from, int to);
+
+// Whether the file system of `folder` has `bytes` free for this user (fstatvfs): 0, ENOSPC when
+// it has not, or the errno of a folder that cannot be opened. A file system that tells nothing
+// of its space passes.
+int RoomFor(const std::filesystem::path& folder, std::uint64_t bytes);
+
+// The CRC-32 of the whole of `fd`, read from its start, into `crc`; 0 or the errno of a read
+// that failed.
+int Crc32Of(int fd, std::uint32_t& crc);
 
 // fsync of a folder, so that a file created or renamed in it stays after a power cut.
 int SyncFolder(const std::filesystem::path& folder);

@@ -17,6 +17,7 @@
 #include "catalogue/recovery/base_rows.h"
 #include "catalogue/recovery/byte_codec.h"
 #include "catalogue/recovery/checksum.h"
+#include "catalogue/recovery/copy_folder.h"
 #include "catalogue/recovery/copy_io.h"
 #include "catalogue/recovery/file_identity.h"
 
@@ -25,6 +26,9 @@ namespace catalogue::recovery {
 namespace {
 
 using detail::FileDescriptor;
+
+// The least a row takes in a texts base: the lengths of its five texts.
+constexpr std::size_t TextsRowLeast = std::size_t{5} * 4;
 
 FileTime Now()
 {
@@ -61,7 +65,7 @@ void SyncData(int fd, const std::filesystem::path& file)
 
 RecoveryCopy::RecoveryCopy(const std::filesystem::path& folder) : folder_(folder)
 {
-    detail::MakePrivateFolder(folder_);
+    MakePrivateCopyFolder(folder_);
 }
 
 std::uint64_t RecoveryCopy::BeginBase()
@@ -82,6 +86,12 @@ bool RecoveryCopy::UpToDate() const
 {
     const std::scoped_lock lock(queueMutex_, writeMutex_);
     return queue_.empty() && unflushed_.empty() && header_.baseGeneration == queuedGeneration_;
+}
+
+bool RecoveryCopy::LatestBaseWritten() const
+{
+    const std::scoped_lock lock(queueMutex_, writeMutex_);
+    return header_.baseGeneration == queuedGeneration_;
 }
 
 CopyHeader RecoveryCopy::Header() const
@@ -124,6 +134,17 @@ void RecoveryCopy::PutBaseInForce(std::uint64_t ticket, CopyHeader header)
     header.baseGeneration = ticket;
     header.journalStart = std::max<std::uint64_t>(
         header_.journalStart + header_.journalLength + unflushed_.size(), HeaderRegionSize);
+    header.nameAt = 0;
+    if (header.origin.name.size() > MaxNameSize) {
+        // Too long for the slot: it goes before the base's journal, durable before the header
+        // that names it.
+        header.nameAt = header.journalStart;
+        ThrowIfFailed(
+            detail::WriteAllAt(fd_.Get(), header.origin.name, static_cast<off_t>(header.nameAt)),
+            file_);
+        SyncData(fd_.Get(), file_);
+        header.journalStart += header.origin.name.size();
+    }
     header.lastChange = Now();
     WriteHeader(header);
     header_ = std::move(header);
@@ -181,26 +202,35 @@ bool RecoveryCopy::WriteBaseFromFile(std::uint64_t ticket, const std::filesystem
         static_cast<std::uint64_t>(before.st_ino) != origin.identity.inode) {
         return false;
     }
+    ThrowIfFailed(detail::RoomFor(folder_, static_cast<std::uint64_t>(before.st_size)), folder_);
     if (fd_.Get() < 0) {
         CreateJournal();
     }
     const std::filesystem::path base = BaseFileOf(file_, ticket);
-    FileDescriptor to = OpenBaseFile(base);
-    ThrowIfFailed(detail::CloneOrCopy(source.Get(), to.Get()), base);
-    // The file copied must still be the one the table was read from, unchanged by the copy.
-    if (!SameFile(origin.identity, ReadIdentity(dataFile))) {
-        to = FileDescriptor();
-        ::unlink(base.c_str());
-        return false;
+    try {
+        FileDescriptor to = OpenBaseFile(base);
+        ThrowIfFailed(detail::CloneOrCopy(source.Get(), to.Get()), base);
+        // The file copied must still be the one the table was read from, unchanged by the copy.
+        if (!SameFile(origin.identity, ReadIdentity(dataFile))) {
+            to = FileDescriptor();
+            DropBase(ticket, base);
+            return false;
+        }
+        SyncBase(to.Get(), base);
+        CopyHeader header;
+        // Of the copy as it is on disk, read back: a clone shares the file's blocks.
+        ThrowIfFailed(detail::Crc32Of(to.Get(), header.baseChecksum), base);
+        header.recordsChecked = true;
+        header.baseKind = BaseKind::Records;
+        header.baseSize = static_cast<std::uint64_t>(before.st_size);
+        header.baseCol = col;
+        header.baseRow = row;
+        header.origin = origin;
+        PutBaseInForce(ticket, std::move(header));
+    } catch (...) {
+        DropBase(ticket, base);
+        throw;
     }
-    SyncBase(to.Get(), base);
-    CopyHeader header;
-    header.baseKind = BaseKind::Records;
-    header.baseSize = static_cast<std::uint64_t>(before.st_size);
-    header.baseCol = col;
-    header.baseRow = row;
-    header.origin = origin;
-    PutBaseInForce(ticket, std::move(header));
     return true;
 }
 
@@ -222,27 +252,43 @@ bool RecoveryCopy::WriteBaseFromRows(std::uint64_t ticket, BaseRows& rows, const
     if (!allRecords) {
         return false;
     }
+    // At least what the base takes: a record a row, or five texts' lengths a row.
+    const std::uint64_t least =
+        static_cast<std::uint64_t>(rows.DataRows()) * (*allRecords ? RecordSize : TextsRowLeast);
+    ThrowIfFailed(detail::RoomFor(folder_, least), folder_);
     if (fd_.Get() < 0) {
         CreateJournal();
     }
     const std::filesystem::path base = BaseFileOf(file_, ticket);
+    try {
+        return WriteRowsInto(ticket, base, rows, *allRecords, origin, progress);
+    } catch (...) {
+        DropBase(ticket, base);
+        throw;
+    }
+}
+
+bool RecoveryCopy::WriteRowsInto(std::uint64_t ticket, const std::filesystem::path& base,
+                                 BaseRows& rows, bool allRecords, const CopyOrigin& origin,
+                                 Progress* progress)
+{
     FileDescriptor to = OpenBaseFile(base);
     std::string part;
-    if (!*allRecords) {
+    if (!allRecords) {
         part = TextsBaseMagic;
         PutU32(part, static_cast<std::uint32_t>(rows.DataRows()));
     }
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
     for (;;) {
-        const BaseRows::Part taken = rows.TakePart(*allRecords, part);
+        const BaseRows::Part taken = rows.TakePart(allRecords, part);
         if (taken == BaseRows::Part::GivenUp) {
             to = FileDescriptor();
-            ::unlink(base.c_str());
+            DropBase(ticket, base);
             return false;
         }
         ThrowIfFailed(detail::WriteAllAt(to.Get(), part, static_cast<off_t>(size)), base);
-        crc = *allRecords ? crc : Crc32(part, crc);
+        crc = Crc32(part, crc);
         size += part.size();
         if (progress != nullptr) {
             progress->Advance(part.size());
@@ -254,14 +300,32 @@ bool RecoveryCopy::WriteBaseFromRows(std::uint64_t ticket, BaseRows& rows, const
     }
     SyncBase(to.Get(), base);
     CopyHeader header;
-    header.baseKind = *allRecords ? BaseKind::Records : BaseKind::Texts;
+    header.baseKind = allRecords ? BaseKind::Records : BaseKind::Texts;
     header.baseSize = size;
     header.baseChecksum = crc;
+    header.recordsChecked = allRecords;
     header.baseCol = rows.Col();
     header.baseRow = rows.Row();
     header.origin = origin;
     PutBaseInForce(ticket, std::move(header));
     return true;
+}
+
+void RecoveryCopy::DropBase(std::uint64_t ticket, const std::filesystem::path& base)
+{
+    if (header_.baseGeneration == ticket) {
+        // In force already (only the journal's rename or its folder's flush failed).
+        return;
+    }
+    ::unlink(base.c_str());
+    if (header_.baseGeneration == 0 && renamePending_) {
+        // A journal that never held a header is no copy: it goes too.
+        std::filesystem::path made = file_;
+        made += ".new";
+        ::unlink(made.c_str());
+        fd_ = FileDescriptor();
+        renamePending_ = false;
+    }
 }
 
 void RecoveryCopy::TakeQueuedSteps(std::uint64_t generation)
@@ -295,7 +359,11 @@ void RecoveryCopy::Flush()
         return;
     }
     const auto end = static_cast<off_t>(header_.journalStart + header_.journalLength);
-    ThrowIfFailed(detail::WriteAllAt(fd_.Get(), unflushed_, end), file_);
+    if (const int error = detail::WriteAllAt(fd_.Get(), unflushed_, end); error != 0) {
+        // What was written past the steps claimed gives its blocks back; no header names it.
+        [[maybe_unused]] const int ignored = ::ftruncate(fd_.Get(), end);
+        detail::ThrowSystemError(error, file_);
+    }
     SyncData(fd_.Get(), file_);
     CopyHeader header = header_;
     header.sequence += 1;

@@ -27,12 +27,16 @@ class BaseRows;
 // records each step as it is done (Record): both only queue, in memory, at the cost of moving
 // the step. A worker then writes the base (WriteBaseFrom...) and the queued steps (Flush); these
 // block, one at a time, and throw Error on a failure, the copy then claiming exactly what it
-// claimed before.
+// claimed before and keeping nothing of what the failed write made: a base not put in force is
+// removed, with a journal that never held a header, and journal bytes past the steps claimed
+// are cut off. A base is not begun when the folder's file system lacks the room it takes at
+// least ("Disk full").
 class RecoveryCopy
 {
 public:
     // A copy to be kept in `folder`, which is made (0700) when missing; its file is made by the
-    // first base. Throws Error.
+    // first base. Throws SharedCopyFolder for a folder not private to the user
+    // (catalogue/recovery/copy_folder.h), Error for one that cannot be made.
     explicit RecoveryCopy(const std::filesystem::path& folder);
     RecoveryCopy(const RecoveryCopy&) = delete;
     RecoveryCopy& operator=(const RecoveryCopy&) = delete;
@@ -70,6 +74,8 @@ public:
 
     // Whether every step recorded has been flushed and the latest base written.
     bool UpToDate() const;
+    // Whether the latest base BeginBase asked for is the one in force.
+    bool LatestBaseWritten() const;
     // The header in force (sequence 0 before the first base).
     CopyHeader Header() const;
 
@@ -86,6 +92,11 @@ private:
 
     // What the base writers share, once the base file is durable.
     void PutBaseInForce(std::uint64_t ticket, CopyHeader header);
+    bool WriteRowsInto(std::uint64_t ticket, const std::filesystem::path& base, BaseRows& rows,
+                       bool allRecords, const CopyOrigin& origin, Progress* progress);
+    // A base of `ticket` at `base` that was not put in force goes, and with it a journal that
+    // never held a header.
+    void DropBase(std::uint64_t ticket, const std::filesystem::path& base);
     void WriteHeader(const CopyHeader& header);
     void CreateJournal();
     void TakeQueuedSteps(std::uint64_t generation);

@@ -144,6 +144,26 @@ TEST_F(DataFile, PartialLastRecordLoadsTheCompleteOnesThenFails)
     EXPECT_EQ(tailOnly.RowAt(1), Filled(4).RowAt(1));
 }
 
+// A file whose size reads 0 but that holds bytes (a /proc file) is read to its end: what was
+// read is its size, its complete records rows and a shorter tail beyond the end of the file.
+TEST_F(DataFile, FileWhoseSizeReadsZeroIsReadToItsEnd)
+{
+    const fs::path file = "/proc/self/cmdline";
+    ASSERT_EQ(fs::file_size(file), 0U) << "the kernel tells no size for it";
+    const std::string bytes = ReadBytes(file);
+    ASSERT_FALSE(bytes.empty());
+    const int records = static_cast<int>(bytes.size() / 104);
+    const bool tail = bytes.size() % 104 != 0;
+    Table table;
+    table.SetRowCount(1);
+    if (tail) {
+        EXPECT_EQ(ErrorOf([&] { Load(file, table); }), "Read beyond end of file");
+    } else {
+        Load(file, table);
+    }
+    EXPECT_EQ(table.RowCount(), records + (tail ? 2 : 1));
+}
+
 TEST_F(DataFile, LoadFailuresLeaveTheTableUntouched)
 {
     WriteBytes(Path("plain"), BytesAB());

@@ -3,6 +3,8 @@
 
 #include "test_support.h"
 
+#include "catalogue/file/memory_room.h"
+#include "catalogue/recovery/copy_folder.h"
 #include "catalogue/recovery/recovered_copy.h"
 #include "catalogue/recovery/recovery_copy.h"
 #include "tests/support/first_advance_hold.h"
@@ -11,6 +13,7 @@
 #include "ui/platform/CodePage1251.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -249,6 +252,71 @@ private slots:
         QVERIFY(std::filesystem::is_empty(folder_));
     }
 
+    // A recovery folder that others may write in keeps no copy; no box says so, only the
+    // status line, and only while the table differs from its file.
+    void SharedFolderShowsNoCopyWhileTheTableDiffers()
+    {
+        std::filesystem::create_directories(folder_);
+        QVERIFY(::chown(folder_.c_str(), 65534, 65534) == 0 || ::geteuid() != 0);
+        std::filesystem::permissions(folder_, std::filesystem::perms::all);
+        TCatalogueDocument& document = program_->Form1().Document();
+        bool refused = false;
+        try {
+            document.KeepRecoveryCopy(folder_);
+        } catch (const catalogue::recovery::SharedCopyFolder&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QVERIFY(document.RecoveryKeeper() == nullptr);
+        const auto* noCopy = program_->Form1().findChild<QLabel*>(u"StatusNoCopy"_s);
+        QVERIFY(noCopy != nullptr);
+        testing_ui::OpenStock(*program_, Stock());
+        QVERIFY(noCopy->isHidden());
+        document.DeleteCurrentRow();
+        QVERIFY(!noCopy->isHidden());
+        QCOMPARE(noCopy->text(), u"Копия не ведётся"_s);
+        QCOMPARE(noCopy->toolTip(),
+                 u"Папка %1 доступна другим пользователям"_s.arg(QString::fromStdString(folder_)));
+        document.Undo();
+        QVERIFY(noCopy->isHidden());
+        QVERIFY(program_->QuestionsAsked().empty());
+    }
+
+    // A copy that cannot be written shows "Копия не ведётся" with the error as the error box
+    // shows it; a change tries again once the retry's delay has passed (not before), and the
+    // note goes once the copy is written.
+    void FailedCopyIsShownAndTriedAgainAtALaterChange()
+    {
+        TCatalogueDocument& document = program_->Form1().Document();
+        document.KeepRecoveryCopy(folder_);
+        TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+        const auto* noCopy = program_->Form1().findChild<QLabel*>(u"StatusNoCopy"_s);
+        QVERIFY(noCopy != nullptr);
+        testing_ui::OpenStock(*program_, Stock());
+        // The folder is gone: no base can be made in it.
+        std::filesystem::remove_all(folder_);
+        document.DeleteCurrentRow();
+        keeper.BringUpToDate();
+        QTRY_VERIFY(!noCopy->isHidden());
+        QCOMPARE(noCopy->toolTip(), u"File not found."_s);
+        QVERIFY(keeper.CopyFile().empty());
+        std::filesystem::create_directories(folder_);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+        // Within the delay a change is not a new try.
+        document.DeleteCurrentRow();
+        keeper.BringUpToDate();
+        QCoreApplication::processEvents();
+        QVERIFY(keeper.CopyFile().empty());
+        QVERIFY(!noCopy->isHidden());
+        keeper.SetRetryDelay(0);
+        document.DeleteCurrentRow();
+        keeper.BringUpToDate();
+        QTRY_VERIFY(noCopy->isHidden());
+        QVERIFY(!keeper.CopyFile().empty());
+        ExpectSameTable(document.Table(),
+                        catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).table);
+    }
+
     void YesShowsTheTableNoDeletesCancelKeeps_data()
     {
         QTest::addColumn<Answer>("answer");
@@ -286,16 +354,133 @@ private slots:
         }
     }
 
+    // A copy too large for the memory there is is never read into it: the question offers to
+    // delete it, "Нет" keeps it for a start with more room, and the next copy is asked about.
+    void CopyTooLargeForTheMemoryIsOfferedForDeletion()
+    {
+        const std::filesystem::path older =
+            LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
+        const std::filesystem::path newer =
+            LeaveCopy(folder_, Named("/shop/stock.dat"), StockTable(), {JournalStep::Delete(1)});
+        catalogue::MeasureMemoryRoomAsForTests(catalogue::MemoryHeadroom + 64);
+        program_->AnswerQuestions({Answer::No, Answer::Yes});
+        OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
+        catalogue::MeasureMemoryRoomAsForTests(UINT64_MAX);
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
+        QVERIFY(QRegularExpression(u"^Несохранённые изменения файла /shop/stock.dat от "
+                                   u"\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d не помещаются в "
+                                   u"память\\. Удалить их копию\\?$"_s)
+                    .match(program_->QuestionsAsked()[0].text)
+                    .hasMatch());
+        QVERIFY(program_->QuestionsAsked()[1].text.startsWith(
+            u"Несохранённые изменения файла older.dat от "_s));
+        QVERIFY(std::filesystem::exists(newer));
+        QVERIFY(!std::filesystem::exists(older));
+        QVERIFY(!program_->Form1().Document().Modified());
+    }
+
+    // After "Да" the recovered copy stays, held, until this program's own copy holds its work:
+    // a kill before that leaves it for the next start. Then it goes.
+    void RecoveredCopyStaysUntilTheNewCopyHoldsItsWork()
+    {
+        catalogue::Table base;
+        base.SetRowCount(1);
+        for (int row = 1; row <= ManyRows; ++row) {
+            base.Append({"k", std::to_string(row), "m", "1", "1"});
+        }
+        base.PrintHeader();
+        const std::filesystem::path copy = LeaveCopy(folder_, Named("stock.dat"), base, {});
+        TCatalogueDocument& document = program_->Form1().Document();
+        testsupport::FirstAdvanceHold hold;
+        document.KeepRecoveryCopy(folder_, &hold);
+        program_->AnswerQuestions({Answer::Yes});
+        OfferRecoveries(&program_->Form1(), document, folder_);
+        QVERIFY(hold.WaitUntilHeld());
+        QVERIFY(std::filesystem::exists(copy));
+        // Still held by this program.
+        QVERIFY(!catalogue::recovery::ClaimedCopy::Claim(copy));
+        hold.Release();
+        TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+        keeper.BringUpToDate();
+        QVERIFY(!std::filesystem::exists(copy));
+        ExpectSameTable(base, catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).table);
+    }
+
+    // What a killed program leaves that no copy names goes at the next start: a journal that
+    // never held a header, a base its journal does not name; the copies themselves stay.
+    void LeftoversGoAtTheNextStart()
+    {
+        const std::filesystem::path copy = LeaveCopy(folder_, Named("stock.dat"), StockTable(), {});
+        const auto place = [](const std::filesystem::path& file) {
+            std::FILE* made = std::fopen(file.c_str(), "w");
+            QVERIFY(made != nullptr);
+            std::fputs("left", made);
+            std::fclose(made);
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_write);
+        };
+        const std::filesystem::path orphanJournal = folder_ / "1-2-3-0.recovery.new";
+        const std::filesystem::path orphanBase = folder_ / "1-2-3-0.recovery.1.base";
+        const std::filesystem::path formerBase = catalogue::recovery::BaseFileOf(copy, 7);
+        for (const auto& file : {orphanJournal, orphanBase, formerBase}) {
+            place(file);
+        }
+        program_->AnswerQuestions({Answer::Cancel});
+        OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
+        QVERIFY(!std::filesystem::exists(orphanJournal));
+        QVERIFY(!std::filesystem::exists(orphanBase));
+        QVERIFY(!std::filesystem::exists(formerBase));
+        QVERIFY(std::filesystem::exists(copy));
+        QVERIFY(std::filesystem::exists(catalogue::recovery::BaseFileOf(copy, 1)));
+    }
+
+    // With two or more copies the first question says how many; "Нет" deletes the newest and
+    // asks about the next, newest first, which asks without the count.
     void TwoCopiesNewestFirst()
     {
-        LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
-        LeaveCopy(folder_, CopyOrigin(), StockTable(), {JournalStep::Delete(1)});
-        program_->AnswerQuestions({Answer::Cancel, Answer::Cancel});
+        const std::filesystem::path older =
+            LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
+        const std::filesystem::path newer =
+            LeaveCopy(folder_, CopyOrigin(), StockTable(), {JournalStep::Delete(1)});
+        program_->AnswerQuestions({Answer::No, Answer::Cancel});
         OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
         QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
         QVERIFY(program_->QuestionsAsked()[0].text.startsWith(
-            u"Найден несохранённый список без имени от "_s));
-        QVERIFY(program_->QuestionsAsked()[1].text.contains(u"older.dat"_s));
+            u"Найдено копий несохранённых изменений: 2.\nНайден несохранённый список без имени от "_s));
+        QVERIFY(program_->QuestionsAsked()[1].text.startsWith(
+            u"Найдены несохранённые изменения файла older.dat от "_s));
+        QVERIFY(!std::filesystem::exists(newer));
+        QVERIFY(std::filesystem::exists(older));
+    }
+
+    // "Отмена" (Escape) keeps every copy and asks nothing more until the next start; "Да"
+    // restores the newest and keeps the others.
+    void CancelKeepsAllAndYesKeepsTheOthers_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("Отмена") << Answer::Cancel;
+        QTest::newRow("Да") << Answer::Yes;
+    }
+    void CancelKeepsAllAndYesKeepsTheOthers()
+    {
+        QFETCH(Answer, answer);
+        const std::filesystem::path older =
+            LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
+        const std::filesystem::path newer =
+            LeaveCopy(folder_, Named("newer.dat"), StockTable(), {JournalStep::Delete(1)});
+        program_->AnswerQuestions({answer, Answer::Yes});
+        TCatalogueDocument& document = program_->Form1().Document();
+        if (answer == Answer::Yes) {
+            document.KeepRecoveryCopy(folder_);
+        }
+        OfferRecoveries(&program_->Form1(), document, folder_);
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{1});
+        QVERIFY(std::filesystem::exists(older));
+        if (answer == Answer::Yes) {
+            document.RecoveryKeeper()->BringUpToDate();
+            QCOMPARE(document.FileName(), u"newer.dat"_s);
+        }
+        QCOMPARE(std::filesystem::exists(newer), answer == Answer::Cancel);
     }
 
     void DamagedJournalGivesWhatStandsBefore()

@@ -142,7 +142,7 @@ TEST_F(BaseRowsWorker, WritesTheTableAsItWasOrNothing)
         Table table = SixRows(false);
         table.PrintHeader();
         const Table before = table;
-        RecoveryCopy copy(Path("copies"));
+        RecoveryCopy copy(Path("data/copies"));
         BaseRows rows(table, 2);
         testsupport::FirstAdvanceHold hold;
         bool written = false;

@@ -56,6 +56,33 @@ TEST_F(RecoveryCopyTest, GivesBackEveryTableByteForByte)
     }
 }
 
+// A name of any length fits: one longer than a header slot is kept in the journal file, and
+// read back with every later header, a step's and a new base's, and listed with it.
+TEST_F(RecoveryCopyTest, NameOfAnyLengthIsKept)
+{
+    for (const std::size_t length : {std::size_t{4096}, std::size_t{4097}, std::size_t{20000}}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        std::string name(length, static_cast<char>(0xE8));
+        name.front() = '/';
+        Table table = ThreeRows();
+        RecoveryCopy copy(Folder());
+        copy.WriteBaseFromTable(copy.BeginBase(), table, NamedOrigin(name));
+        EXPECT_EQ(rec::ReadRecoveryCopy(copy.File()).origin.name, name);
+        const JournalStep step = JournalStep::Delete(1);
+        ASSERT_TRUE(rec::ApplyStep(step, table));
+        copy.Record(JournalStep(step));
+        copy.Flush();
+        RecoveredWork work = rec::ReadRecoveryCopy(copy.File());
+        EXPECT_EQ(work.origin.name, name);
+        ExpectSameTable(table, work.table);
+        copy.WriteBaseFromTable(copy.BeginBase(), table, NamedOrigin(name + 'x'));
+        work = rec::ReadRecoveryCopy(copy.File());
+        EXPECT_EQ(work.origin.name, name + 'x');
+        ExpectSameTable(table, work.table);
+        copy.Remove();
+    }
+}
+
 TEST_F(RecoveryCopyTest, BaseFromTheDataFileIsTakenOnlyWhileTheFileIsAsItWasRead)
 {
     const Table saved = ThreeRows();

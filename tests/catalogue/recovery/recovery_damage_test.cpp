@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/file/memory_room.h"
+#include "catalogue/recovery/checksum.h"
 #include "catalogue/recovery/copy_format.h"
 #include "recovery_support.h"
 #include "tests/support/child_report.h"
@@ -25,7 +27,7 @@ protected:
     void SetUp() override
     {
         ScratchFolder::SetUp();
-        copy_.emplace(Path("copies"));
+        copy_.emplace(Path("data/copies"));
         Table live = ThreeRows();
         StartCopy(*copy_, live);
         Keep(live);
@@ -51,7 +53,7 @@ protected:
     // Reads `bytes` as a copy beside the real one, with its base.
     RecoveredWork ReadAs(const std::string& bytes)
     {
-        const fs::path file = Path("copies/damaged.recovery");
+        const fs::path file = Path("data/copies/damaged.recovery");
         WriteBytes(file, bytes);
         fs::copy_file(rec::BaseFileOf(copy_->File(), 1), rec::BaseFileOf(file, 1),
                       fs::copy_options::overwrite_existing);
@@ -103,7 +105,10 @@ TEST_F(DamagedCopyTest, HeaderTornAtEveryByteLeavesTheHeaderBeforeIt)
                      header.size() - cut);
         const RecoveredWork work = ReadAs(torn);
         ExpectSameTable(tables_[last - 1], work.table);
-        EXPECT_FALSE(work.partial);
+        // Torn, the slot says the last changes are lost; where the new bytes written are the
+        // same as the older header's, it is simply that older header.
+        EXPECT_EQ(work.partial, torn.compare(slot, rec::HeaderSlotSize, files_[last - 2], slot,
+                                             rec::HeaderSlotSize) != 0);
     }
 }
 
@@ -133,12 +138,101 @@ TEST_F(DamagedCopyTest, CopyThatGivesNothingIsUnusable)
     EXPECT_THROW(ReadAs(files_.back()), rec::UnusableCopy);
 }
 
+// A header with a good checksum whose lengths pass its files' sizes takes no more memory than
+// the files hold: a journal claimed past the file's end gives the steps the file holds and says
+// the rest is lost; a base claimed larger than its file is damaged.
+TEST_F(DamagedCopyTest, LengthBeyondItsFileIsBoundedByTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(rec::CopyHeader&);
+        bool damaged;
+    };
+    for (const Case c : {
+             Case{"journal length", [](rec::CopyHeader& h) { h.journalLength = 1ULL << 60; },
+                  false},
+             Case{"journal length just past the end",
+                  [](rec::CopyHeader& h) { h.journalLength += 1; }, false},
+             Case{"journal start", [](rec::CopyHeader& h) { h.journalStart = ~0ULL - 8; }, false},
+             Case{"base size", [](rec::CopyHeader& h) { h.baseSize = 1ULL << 60; }, true},
+             Case{"base size just past the end", [](rec::CopyHeader& h) { h.baseSize += 1; }, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        rec::CopyHeader header = headers_.back();
+        c.change(header);
+        header.sequence += 1;
+        std::string bytes = files_.back();
+        const std::string slot = rec::EncodeHeader(header);
+        bytes.replace((header.sequence % 2) * rec::HeaderSlotSize, slot.size(), slot);
+        if (c.damaged) {
+            EXPECT_THROW(ReadAs(bytes), rec::UnusableCopy);
+        } else {
+            EXPECT_TRUE(ReadAs(bytes).partial);
+        }
+    }
+}
+
+// A records base carries its checksum: a flipped bit in it makes the copy damaged instead of
+// a silently changed list.
+TEST_F(DamagedCopyTest, BitFlipInARecordsBaseIsDamaged)
+{
+    ASSERT_EQ(headers_.back().baseKind, rec::BaseKind::Records);
+    const fs::path base = rec::BaseFileOf(copy_->File(), 1);
+    std::string bytes = ReadBytes(base);
+    bytes[bytes.size() - 3] = static_cast<char>(bytes[bytes.size() - 3] ^ 1);
+    WriteBytes(base, bytes);
+    EXPECT_THROW(ReadAs(files_.back()), rec::UnusableCopy);
+}
+
+// A copy written by the previous version, whose header ends without the flags byte and whose
+// records base carries no checksum, still reads.
+TEST_F(DamagedCopyTest, CopyOfThePreviousVersionStillReads)
+{
+    rec::CopyHeader header = headers_.back();
+    header.sequence += 1;
+    const std::string slot = rec::EncodeHeader(header);
+    // The previous layout: the same body but its last byte, the flags.
+    const std::size_t start = rec::HeaderMagic.size() + 4;
+    const std::string body = slot.substr(start, slot.size() - start - 4 - 1);
+    const auto putU32 = [](std::string& out, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    std::string previous(rec::HeaderMagic);
+    putU32(previous, static_cast<std::uint32_t>(body.size()));
+    previous += body;
+    putU32(previous, rec::Crc32(previous));
+    std::string bytes = files_.back();
+    const std::size_t at = (header.sequence % 2) * rec::HeaderSlotSize;
+    bytes.replace(at, rec::HeaderSlotSize,
+                  previous + std::string(rec::HeaderSlotSize - previous.size(), '\0'));
+    ASSERT_TRUE(rec::DecodeHeader(std::string_view(bytes).substr(at, rec::HeaderSlotSize)));
+    EXPECT_FALSE(
+        rec::DecodeHeader(std::string_view(bytes).substr(at, rec::HeaderSlotSize))->recordsChecked);
+    const RecoveredWork work = ReadAs(bytes);
+    ExpectSameTable(tables_.back(), work.table);
+    EXPECT_FALSE(work.partial);
+}
+
+// A copy whose read would take more memory than there is room for is too large, told before
+// anything is read; with the room, the same copy reads.
+TEST_F(DamagedCopyTest, CopyLargerThanTheMemoryRoomIsTooLargeBeforeItIsRead)
+{
+    // The headroom every step keeps, and hardly a byte more.
+    catalogue::MeasureMemoryRoomAsForTests(catalogue::MemoryHeadroom + 64);
+    EXPECT_THROW(ReadAs(files_.back()), rec::CopyTooLarge);
+    catalogue::MeasureMemoryRoomAsForTests(UINT64_MAX);
+    ExpectSameTable(tables_.back(), ReadAs(files_.back()).table);
+}
+
 TEST_F(DamagedCopyTest, CopyOfARunningProgramIsNeitherListedNorTakenByAnother)
 {
     const fs::path file = copy_->File();
     const auto countInChild = [&] {
         testsupport::ChildProcess child([&] {
-            const auto found = rec::ListRecoveryCopies(Path("copies"));
+            const auto found = rec::ListRecoveryCopies(Path("data/copies"));
             const bool claimed = rec::ClaimedCopy::Claim(file).has_value();
             return std::to_string(found.size()) + (claimed ? " claimed" : " not claimed");
         });
@@ -151,19 +245,19 @@ TEST_F(DamagedCopyTest, CopyOfARunningProgramIsNeitherListedNorTakenByAnother)
     ASSERT_TRUE(claimed);
     ExpectSameTable(tables_.back(), claimed->Read().table);
     claimed->Remove();
-    EXPECT_TRUE(rec::ListRecoveryCopies(Path("copies")).empty());
+    EXPECT_TRUE(rec::ListRecoveryCopies(Path("data/copies")).empty());
 }
 
 TEST_F(DamagedCopyTest, ListingGivesTheNewestFirst)
 {
     std::optional<RecoveryCopy> newer;
-    newer.emplace(Path("copies"));
+    newer.emplace(Path("data/copies"));
     StartCopy(*newer, ThreeRows());
     const fs::path older = copy_->File();
     const fs::path newest = newer->File();
     copy_.reset();
     newer.reset();
-    const auto found = rec::ListRecoveryCopies(Path("copies"));
+    const auto found = rec::ListRecoveryCopies(Path("data/copies"));
     ASSERT_EQ(found.size(), 2U);
     EXPECT_EQ(found[0].file, newest);
     EXPECT_EQ(found[1].file, older);

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "catalogue/recovery/recovered_copy.h"
+#include "catalogue/recovery/recovery_copy.h"
 #include "fault_support.h"
 #include "tests/support/memory_limit.h"
 
@@ -270,6 +272,53 @@ TEST_F(MemoryCgroup, LoadBeyondTheLimitIsOutOfMemoryAndWithinItLoads)
             return "loaded " + std::to_string(table.RowCount()) + " rows";
         });
         EXPECT_EQ(report, c.report);
+    }
+}
+
+// A recovery copy kept as texts (its prices are not all numbers) whose rows pass a memory
+// group's limit is told too large before it is read, never killed for it; under a limit it fits
+// in, it reads.
+TEST_F(MemoryCgroup, ATextsCopyBeyondTheLimitIsToldTooLargeAndWithinItReads)
+{
+#if defined(KLOVERIN_ADDRESS_SANITIZER) || defined(KLOVERIN_THREAD_SANITIZER)
+    GTEST_SKIP() << "a sanitizer's own memory is outside the figures the program checks";
+#endif
+    constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+    constexpr int Rows = 400'000;
+    fs::path file;
+    {
+        catalogue::Table table;
+        table.SetRowCount(1);
+        table.Reserve(Rows + 1);
+        for (int i = 0; i < Rows; ++i) {
+            table.Append({"kind", "model " + std::to_string(i) + std::string(40, 'x'), "maker",
+                          "about " + std::to_string(i), "1"});
+        }
+        catalogue::recovery::RecoveryCopy copy(dir_ / "data" / "copies");
+        copy.WriteBaseFromTable(copy.BeginBase(), table, {});
+        ASSERT_EQ(copy.Header().baseKind, catalogue::recovery::BaseKind::Texts);
+        file = copy.File();
+    }
+    for (const auto& [limit, expected] : {std::pair{96 * MiB, std::string("too large")},
+                                          std::pair{1024 * MiB, "read " + std::to_string(Rows)}}) {
+        SCOPED_TRACE(std::to_string(limit / MiB) + " MiB");
+        const MemoryGroup group(limit);
+        if (!group.Made()) {
+            GTEST_SKIP() << "no memory control group can be made here";
+        }
+        const std::string report = testsupport::ReportFromChild([&]() -> std::string {
+            if (!group.Join()) {
+                return "could not join the group";
+            }
+            try {
+                const catalogue::recovery::RecoveredWork work =
+                    catalogue::recovery::ReadRecoveryCopy(file);
+                return "read " + std::to_string(work.table.RowCount() - 1);
+            } catch (const catalogue::recovery::CopyTooLarge&) {
+                return "too large";
+            }
+        });
+        EXPECT_EQ(report, expected);
     }
 }
 
