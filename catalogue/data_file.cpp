@@ -1,6 +1,7 @@
 #include "catalogue/data_file.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <new>
 #include <span>
@@ -32,7 +33,7 @@ TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
         if (reader.HasTail()) {
             // A short first record: its row is raised into existence, holding what it held.
             read.change = TableRead::Change::RaiseToOneDataRow;
-            read.error = Error(std::string(ReadBeyondEndMessage));
+            read.error = std::make_exception_ptr(Error(std::string(ReadBeyondEndMessage)));
         }
         return read;
     }
@@ -46,7 +47,7 @@ TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
     try {
         loaded.SetRowCount(static_cast<int>(reader.CompleteRecords()) + 1);
     } catch (const std::bad_alloc&) {
-        throw OpenError(std::string(OutOfMemoryMessage)); // nothing read, the table as it was
+        throw OutOfMemoryBeforeChange(); // nothing read, the table as it was
     }
     bool whole = false;
     int r = 1; // the row of the next record
@@ -78,7 +79,7 @@ TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
     }
     read.change = TableRead::Change::ReplaceRows;
     if (!whole) {
-        read.error = Error(std::string(ReadBeyondEndMessage));
+        read.error = std::make_exception_ptr(Error(std::string(ReadBeyondEndMessage)));
     }
     return read;
 }
@@ -91,7 +92,7 @@ TableRead ReadDataFile(const std::filesystem::path& file, Progress* progress)
         return ReadRecords(file, progress);
     } catch (const std::bad_alloc&) {
         // Nothing read yet: memory ran out before the first record.
-        throw Error(std::string(OutOfMemoryMessage));
+        throw OutOfMemory();
     }
 }
 
@@ -100,7 +101,7 @@ void Load(const std::filesystem::path& file, Table& table, Progress* progress)
     TableRead read = ReadDataFile(file, progress);
     ApplyRead(read, table);
     if (read.error) {
-        throw *read.error;
+        std::rethrow_exception(read.error);
     }
 }
 

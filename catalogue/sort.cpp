@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -309,7 +310,8 @@ SortPlan PlanByNumber(const Table& table, int column, Progress* progress)
             // The exchange sort's first pass converts the rows in order; it reaches this one
             // after one bubble pass over the rows before it, and fails on it.
             return {FirstBubblePass(table, keys.get(), *bad),
-                    NotAnIntegerMessage(table.Cells(column, static_cast<int>(*bad) + 1))};
+                    std::make_exception_ptr(Error(
+                        NotAnIntegerMessage(table.Cells(column, static_cast<int>(*bad) + 1))))};
         }
     }
     RadixSortByHighHalf(keys, dataRows, progress);
@@ -360,7 +362,7 @@ void ApplySort(Table& table, const SortPlan& plan)
         table.PermuteDataRows(plan.order);
     }
     if (plan.error) {
-        throw Error(*plan.error);
+        std::rethrow_exception(plan.error);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -40,14 +40,15 @@ struct SortPlan
     // The order to give the data rows, as Table::PermuteDataRows takes it; empty when they
     // keep theirs.
     std::vector<int> order;
-    // The message of the Error that ends the sort once the rows have that order (a bad number).
-    std::optional<std::string> error;
+    // The Error that ends the sort once the rows have that order (a bad number), kept as a
+    // read keeps its own (TableRead::error); empty when the sort is whole.
+    std::exception_ptr error;
 };
 
 // Works out what Sort does to the table, with its progress and its stop (Cancelled), changing
 // nothing; it reads the table as its other const members do. Before anything else, when
 // SortMemoryNeed is more than the memory the process may still use (catalogue/file/
-// memory_room.h), throws OpenError "Out of memory"; std::bad_alloc where the system refuses
+// memory_room.h), throws OutOfMemoryBeforeChange; std::bad_alloc where the system refuses
 // memory all the same.
 SortPlan PlanSort(const Table& table, int column, Progress* progress = nullptr);
 

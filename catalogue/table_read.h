@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <exception>
 
 #include "catalogue/error.h"
 #include "catalogue/table.h"
@@ -26,9 +26,10 @@ struct TableRead
     Change change = Change::None;
     // The rows found, for ReplaceRows; its row 0 is ignored.
     Table rows;
-    // The error that ended the read part-way, to report once the change is done: the rows
-    // read until then are the change. Kept, not thrown, so that they still reach the table.
-    std::optional<Error> error;
+    // The Error that ended the read part-way, to throw (as it was thrown) once the change is
+    // done: the rows read until then are the change. Kept, not thrown, so that they still reach
+    // the table. Empty when the read was whole.
+    std::exception_ptr error;
     // A load that found an in-place save of the file cut short by a kill, and finished it before
     // it read the file: the window tells the user once.
     bool finishedInterruptedSave = false;
@@ -39,7 +40,8 @@ struct TableRead
 void ApplyRead(TableRead& read, Table& table);
 
 // The error a read keeps for an exception caught part-way (call it inside a catch): an Error
-// as it is, memory running out as "Out of memory"; anything else is thrown on.
-Error CaughtReadError();
+// as it is, memory running out (std::bad_alloc, std::length_error) as OutOfMemory; anything
+// else is thrown on.
+std::exception_ptr CaughtReadError();
 
 } // namespace catalogue

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -29,7 +30,7 @@ using platform::StepOnFile;
 // is set aside (platform::MemoryReserve) while the file is read and given back on return, just
 // before the table is touched; while it is set aside the read's own check of the memory counts
 // it (catalogue::MemorySetAside), so that the rows and the reserve must fit together. Throws
-// what `read` throws, "Out of memory" (catalogue::OpenError) when not even the reserve is there.
+// what `read` throws, catalogue::OutOfMemoryBeforeChange when not even the reserve is there.
 template <class Read>
 catalogue::TableRead ReadOnWorker(QWidget* window, const QString& step,
                                   const std::filesystem::path& file, Read&& read)
@@ -39,7 +40,7 @@ catalogue::TableRead ReadOnWorker(QWidget* window, const QString& step,
         room.emplace(file);
     } catch (const std::bad_alloc&) {
         // Nothing is read yet: the table and the current file stay as they were.
-        throw catalogue::OpenError(std::string(catalogue::OutOfMemoryMessage));
+        throw catalogue::OutOfMemoryBeforeChange();
     }
     return LongOperation::Run(window, step, LongOperation::OnExit::Stop, std::forward<Read>(read));
 }
@@ -60,8 +61,8 @@ auto TCatalogueDocument::GivingWayForMemory(std::size_t bytes, Attempt&& attempt
 {
     try {
         return attempt();
-    } catch (const catalogue::Error& error) {
-        if (error.what() != catalogue::OutOfMemoryMessage || history_.FreeOldest(bytes) == 0) {
+    } catch (const catalogue::OutOfMemoryBeforeChange&) {
+        if (history_.FreeOldest(bytes) == 0) {
             throw;
         }
     }
@@ -119,7 +120,7 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
     }
     PutReadInPlace(window, read, identity);
     if (read.error) {
-        throw *read.error;
+        std::rethrow_exception(read.error);
     }
 }
 
@@ -137,7 +138,7 @@ void TCatalogueDocument::PutReadInPlace(QWidget* window, catalogue::TableRead& r
         }
     }
     // What a load that failed part-way shows is not the file, and counts as a change.
-    const bool partial = read.error.has_value() && touched;
+    const bool partial = read.error != nullptr && touched;
     history_.Restart(partial);
     if (partial) {
         identity_ = identity;
@@ -226,7 +227,7 @@ void TCatalogueDocument::Sort(QWidget* window, int column)
         Record(std::make_unique<TSortStep>(model_, table_, column, std::move(plan.order)));
     }
     if (plan.error) {
-        throw catalogue::Error(*plan.error);
+        std::rethrow_exception(plan.error);
     }
 }
 
@@ -248,15 +249,15 @@ std::optional<int> TCatalogueDocument::Search(QWidget* window, const catalogue::
     });
     // A search that failed part-way shows the rows it found until then.
     if (found.change != catalogue::TableRead::Change::None) {
-        const std::optional<catalogue::Error> error = std::move(found.error);
+        const std::exception_ptr error = std::move(found.error);
         Record(std::make_unique<TSearchStep>(model_, table_, std::move(found)));
         if (error) {
-            throw *error;
+            std::rethrow_exception(error);
         }
         return table_.RowCount() - 1;
     }
     if (found.error) {
-        throw *found.error;
+        std::rethrow_exception(found.error);
     }
     return 0;
 }

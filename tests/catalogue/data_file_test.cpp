@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <exception>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -184,7 +187,26 @@ TEST_F(DataFile, FileOfMoreRecordsThanATableHoldsIsOutOfMemory)
     EXPECT_EQ(ErrorOf([&] { Load(file, table); }), "Out of memory");
     EXPECT_EQ(ErrorOf([&] { catalogue::Search(file, catalogue::Criteria{}, table); }),
               "Out of memory");
+    EXPECT_THROW(Load(file, table), catalogue::OutOfMemoryBeforeChange);
     EXPECT_EQ(DataRows(table), DataRows(Filled(2)));
+}
+
+// A read that fails part-way keeps its error as it was thrown, memory running out as
+// OutOfMemory, so that whoever throws it after the rows are in place throws the same type.
+TEST(KeptReadError, KeepsTheTypeOfWhatWasThrown)
+{
+    const auto kept = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return catalogue::CaughtReadError();
+        }
+    };
+    EXPECT_THROW(std::rethrow_exception(kept(std::bad_alloc())), catalogue::OutOfMemory);
+    EXPECT_THROW(std::rethrow_exception(kept(catalogue::OutOfMemory())), catalogue::OutOfMemory);
+    EXPECT_THROW(std::rethrow_exception(kept(catalogue::FileChangedMeanwhile("changed"))),
+                 catalogue::FileChangedMeanwhile);
+    EXPECT_THROW(kept(std::logic_error("a fault of the program")), std::logic_error);
 }
 
 TEST_F(DataFile, ReadOnlyFileLoads)
