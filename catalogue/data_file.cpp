@@ -14,6 +14,7 @@
 #include "catalogue/file/safe_file_write.h"
 #include "catalogue/progress_steps.h"
 #include "catalogue/record.h"
+#include "catalogue/recovery/file_identity.h"
 #include "catalogue/table.h"
 
 namespace catalogue {
@@ -23,10 +24,8 @@ namespace {
 // How many records go between two looks at a stop request: a few milliseconds of work.
 constexpr std::uint64_t RecordsPerStopCheck = 16384;
 
-TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
+TableRead ReadRecords(detail::RecordReader& reader, Progress* progress)
 {
-    detail::RecordReader reader(file, detail::RecordReader::NoDataFile::Fails,
-                                detail::RecordReader::InterruptedSave::Finish);
     TableRead read;
     read.finishedInterruptedSave = reader.FinishedInterruptedSave();
     if (reader.CompleteRecords() == 0) {
@@ -89,31 +88,49 @@ TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
 TableRead ReadDataFile(const std::filesystem::path& file, Progress* progress)
 {
     try {
-        return ReadRecords(file, progress);
+        detail::RecordReader reader(file, detail::RecordReader::NoDataFile::Fails,
+                                    detail::RecordReader::InterruptedSave::Finish);
+        TableRead read = ReadRecords(reader, progress);
+        // The file the records came from, through the descriptor they were read by: another
+        // program's save since then does not pass for it. Where an interrupted save's redo
+        // copy was read instead, the file itself is what the name holds now.
+        const int fd = reader.DataFileDescriptor();
+        read.identity = fd >= 0 ? recovery::ReadIdentity(fd) : recovery::ReadIdentity(file);
+        return read;
     } catch (const std::bad_alloc&) {
         // Nothing read yet: memory ran out before the first record.
         throw OutOfMemory();
     }
 }
 
-void Load(const std::filesystem::path& file, Table& table, Progress* progress)
+recovery::Identity Load(const std::filesystem::path& file, Table& table, Progress* progress)
 {
     TableRead read = ReadDataFile(file, progress);
     ApplyRead(read, table);
     if (read.error) {
         std::rethrow_exception(read.error);
     }
+    return read.identity;
 }
 
-void Save(const std::filesystem::path& file, const Table& table, Progress* progress)
+recovery::Identity Save(const std::filesystem::path& file, const Table& table, Progress* progress)
 {
     WriteOptions options;
     options.progress = progress;
-    Save(file, table, options);
+    return Save(file, table, options);
 }
 
-void Save(const std::filesystem::path& file, const Table& table, const WriteOptions& options)
+recovery::Identity Save(const std::filesystem::path& file, const Table& table,
+                        const WriteOptions& asked)
 {
+    recovery::Identity saved;
+    WriteOptions options = asked;
+    options.written = [&saved, &asked](int fd) {
+        saved = recovery::ReadIdentity(fd);
+        if (asked.written) {
+            asked.written(fd);
+        }
+    };
     Progress* const progress = options.progress;
     if (file.empty()) {
         throw Error(std::string(InvalidFilenameMessage));
@@ -130,7 +147,7 @@ void Save(const std::filesystem::path& file, const Table& table, const WriteOpti
             progress->SetTotal(size);
         }
         WriteFileSafely(file, std::string_view(stored->data(), stored->size()), options);
-        return;
+        return saved;
     }
     if (progress != nullptr) {
         progress->SetTotal(records + size);
@@ -150,6 +167,7 @@ void Save(const std::filesystem::path& file, const Table& table, const WriteOpti
     ThrowIfStopRequested(progress);
     WriteFileSafely(file, std::string_view(buffer.get(), size), options);
     steps.Flush();
+    return saved;
 }
 
 } // namespace catalogue

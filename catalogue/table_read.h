@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "catalogue/error.h"
+#include "catalogue/recovery/file_identity.h"
 #include "catalogue/table.h"
 
 namespace catalogue {
@@ -33,6 +34,10 @@ struct TableRead
     // A load that found an in-place save of the file cut short by a kill, and finished it before
     // it read the file: the window tells the user once.
     bool finishedInterruptedSave = false;
+    // A load's: the identity of the file read, from the descriptor the records were read by once
+    // the read was done (of what the name held then where an interrupted save's redo copy was
+    // read in the file's place). A search leaves it empty.
+    recovery::Identity identity;
 };
 
 // Does the read's change to `table`; `read.rows` is left with the header row alone. Reports

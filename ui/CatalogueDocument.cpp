@@ -84,20 +84,14 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
 {
     const QString formerName = std::exchange(fileName_, name);
     const std::filesystem::path file = platform::FilePath(name);
-    catalogue::recovery::Identity identity;
     catalogue::TableRead read;
     try {
         const platform::BusyCursor busy;
         // The history goes with the table it belongs to: all of it may give way.
         read = GivingWayForMemory(SIZE_MAX, [&] {
             return ReadOnWorker(window, StepOnFile(u"Открытие"_s, name), file,
-                                [&file, &identity](catalogue::Progress& progress) {
-                                    catalogue::TableRead done =
-                                        catalogue::ReadDataFile(file, &progress);
-                                    // Right after the read, on the worker: its content check
-                                    // reads the file's first and last bytes.
-                                    identity = catalogue::recovery::ReadIdentity(file);
-                                    return done;
+                                [&file](catalogue::Progress& progress) {
+                                    return catalogue::ReadDataFile(file, &progress);
                                 });
         });
     } catch (const catalogue::OpenError&) {
@@ -109,8 +103,9 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
         fileName_ = formerName;
         throw;
     } catch (...) {
-        // The file was opened but nothing came of it: the list is that file's now.
-        identity_ = identity;
+        // The file was opened but nothing came of it: the list is that file's now, one that no
+        // save is checked against.
+        identity_ = {};
         history_.Restart(false);
         if (keeper_) {
             keeper_->MatchesNoFile(Origin());
@@ -118,15 +113,15 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
         emit fileNameChanged(fileName_);
         throw;
     }
-    PutReadInPlace(window, read, identity);
+    PutReadInPlace(window, read);
     if (read.error) {
         std::rethrow_exception(read.error);
     }
 }
 
-void TCatalogueDocument::PutReadInPlace(QWidget* window, catalogue::TableRead& read,
-                                        const catalogue::recovery::Identity& identity)
+void TCatalogueDocument::PutReadInPlace(QWidget* window, catalogue::TableRead& read)
 {
+    const catalogue::recovery::Identity identity = read.identity;
     const bool touched = read.change != catalogue::TableRead::Change::None;
     {
         TCatalogueModel::Reset change(model_);
@@ -158,6 +153,7 @@ void TCatalogueDocument::PutReadInPlace(QWidget* window, catalogue::TableRead& r
 void TCatalogueDocument::Save(QWidget* window,
                               const std::optional<catalogue::recovery::Identity>& expected)
 {
+    catalogue::recovery::Identity saved;
     {
         const std::filesystem::path file = platform::FilePath(fileName_);
         const platform::BusyCursor busy;
@@ -169,15 +165,16 @@ void TCatalogueDocument::Save(QWidget* window,
                                      *expected, catalogue::recovery::ReadIdentity(fd));
             };
         }
-        LongOperation::Run(
-            window, StepOnFile(u"Сохранение"_s, fileName_), LongOperation::OnExit::Finish,
-            [&file, &options, &shown = std::as_const(table_)](catalogue::Progress& progress) {
-                options.progress = &progress;
-                catalogue::Save(file, shown, options);
-            });
+        LongOperation::Run(window, StepOnFile(u"Сохранение"_s, fileName_),
+                           LongOperation::OnExit::Finish,
+                           [&file, &options, &saved,
+                            &shown = std::as_const(table_)](catalogue::Progress& progress) {
+                               options.progress = &progress;
+                               saved = catalogue::Save(file, shown, options);
+                           });
     }
     history_.MarkSaved();
-    MatchesFile(catalogue::recovery::ReadIdentity(platform::FilePath(fileName_)));
+    MatchesFile(saved);
     emit fileNameChanged(fileName_);
 }
 

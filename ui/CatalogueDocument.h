@@ -130,8 +130,7 @@ private:
     // Open's second half, on the window's thread: what the read found goes into the table,
     // which then belongs to the file read (a new history; changed when the read failed
     // part-way), and an interrupted save that the read finished is told of.
-    void PutReadInPlace(QWidget* window, catalogue::TableRead& read,
-                        const catalogue::recovery::Identity& identity);
+    void PutReadInPlace(QWidget* window, catalogue::TableRead& read);
     // Runs `attempt`, a command's step that makes room; when it is refused for memory ("Out of
     // memory" before anything changed) and the history can give way (its oldest steps freed,
     // `bytes` of them at least), runs it once more. Returns what `attempt` returns.
