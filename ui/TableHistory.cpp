@@ -42,9 +42,15 @@ void TTableHistory::Push(std::unique_ptr<TTableStep> step)
 void TTableHistory::TrimToBudget(std::size_t bytes)
 {
     std::size_t held = 0;
-    // The redoable steps hold their share too, though only the undoable ones can go.
+    // The redoable steps hold their share too, though only the undoable ones can go. The one
+    // former table the history keeps (Push) comes on top of the budget: it is as large as a
+    // whole list, larger than the shown table after a search, and a budget it exceeded would
+    // free it at the next change, taking every step before it along.
     for (int i = stack_.count() - 1; i >= floor_; --i) {
-        held += StepAt(i)->PayloadBytes();
+        const TTableStep* step = StepAt(i);
+        if (!step->HoldsTable()) {
+            held += step->PayloadBytes();
+        }
         if (held > bytes) {
             const int floor = std::min(i + 1, stack_.index() - 1);
             if (floor > floor_) {

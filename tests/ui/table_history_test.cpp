@@ -1,6 +1,6 @@
 // The history's bound in bytes (TrimToBudget), on steps of its own with no window: counted
 // from the newest step down, the steps beyond the budget go out of reach, and the last step
-// done stays within reach whatever it holds.
+// done stays within reach whatever it holds, as does the one former table a search leaves.
 
 #include "catalogue/table.h"
 #include "ui/CatalogueModel.h"
@@ -42,6 +42,7 @@ class TableHistoryTest : public QObject
 
 private slots:
     void stepsBeyondTheBudgetGoOutOfReach();
+    void theFormerTableOfASearchStaysWhateverItsSize();
 };
 
 void TableHistoryTest::stepsBeyondTheBudgetGoOutOfReach()
@@ -72,6 +73,37 @@ void TableHistoryTest::stepsBeyondTheBudgetGoOutOfReach()
     history.TrimToBudget(0);
     QCOMPARE(StepsWithinReach(history), 1);
     QCOMPARE(table.RowCount(), 6);
+}
+
+// A search on a list far larger than the budget, which shows one row: the change after it
+// keeps the former list within reach, and the steps before it that the budget has room for.
+void TableHistoryTest::theFormerTableOfASearchStaysWhateverItsSize()
+{
+    catalogue::Table table;
+    TCatalogueModel model(table);
+    TTableHistory history;
+    const std::size_t step = TAddStep(model, table, LargeRow()).PayloadBytes();
+    for (int i = 0; i < 20; ++i) {
+        history.Push(std::make_unique<TAddStep>(model, table, LargeRow()));
+    }
+    const int listed = table.RowCount();
+    catalogue::TableRead found;
+    found.change = catalogue::TableRead::Change::ReplaceRows;
+    found.rows.SetRowCount(2);
+    history.Push(std::make_unique<TSearchStep>(model, table, std::move(found)));
+    history.Push(std::make_unique<TAddStep>(model, table, LargeRow()));
+    history.TrimToBudget(2 * step);
+    QCOMPARE(table.RowCount(), 3);
+
+    history.Undo();
+    QVERIFY(history.CanUndo()); // the search, its former table of 20 rows held
+    history.Undo();
+    QCOMPARE(table.RowCount(), listed);
+    // The change after the search and the one before it fill the budget.
+    QVERIFY(history.CanUndo());
+    history.Undo();
+    QCOMPARE(table.RowCount(), listed - 1);
+    QVERIFY(!history.CanUndo());
 }
 
 QTEST_MAIN(TableHistoryTest)
