@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -87,22 +88,22 @@ void PerChange(benchmark::State& state, rec::JournalStep (*make)(int))
 
 rec::JournalStep Change(int rows)
 {
-    return rec::JournalStep::SetCell(catalogue::PriceColumn, rows / 2, "12345");
+    return {catalogue::SetCellText{catalogue::PriceColumn, rows / 2, "12345"}};
 }
 
 rec::JournalStep Add(int /*rows*/)
 {
-    return rec::JournalStep::Append({"kind", "a new model", "maker", "1000", "3"});
+    return {catalogue::AppendRows{{{"kind", "a new model", "maker", "1000", "3"}}}};
 }
 
 rec::JournalStep Delete(int rows)
 {
-    return rec::JournalStep::Delete(rows / 2);
+    return {catalogue::DeleteRows{{rows / 2}}};
 }
 
 rec::JournalStep Sort(int /*rows*/)
 {
-    return rec::JournalStep::Sort(catalogue::ModelColumn);
+    return {catalogue::ReorderRows{{}, catalogue::ModelColumn, std::nullopt}};
 }
 
 void ChangeCell(benchmark::State& state)

@@ -312,7 +312,7 @@ void TCatalogueDocument::Redo()
 void TCatalogueDocument::Record(std::unique_ptr<TTableStep> step)
 {
     history_.Push(std::move(step));
-    history_.TrimToBudget(std::max(TableBytes(table_), HistoryBudgetFloor));
+    history_.TrimToBudget(std::max(catalogue::TableBytes(table_), HistoryBudgetFloor));
 }
 
 void TCatalogueDocument::ShowModification()
@@ -373,7 +373,9 @@ void TCatalogueDocument::JournalStep(const TTableStep& step, bool undone)
         return;
     }
     if (std::optional<catalogue::recovery::JournalStep> journal = step.Journal(undone)) {
-        keeper_->Record(std::move(*journal).WithCurrentOf(table_));
+        journal->currentCol = table_.Col();
+        journal->currentRow = table_.Row();
+        keeper_->Record(std::move(*journal));
     } else {
         keeper_->Replaced(Origin());
     }

@@ -64,11 +64,6 @@ TTableCell CurrentCell(const catalogue::Table& table)
     return {table.Col(), table.Row()};
 }
 
-std::size_t TableBytes(const catalogue::Table& table)
-{
-    return static_cast<std::size_t>(table.RowCount()) * (catalogue::RecordSize + sizeof(void*));
-}
-
 bool MovesRows(const std::vector<int>& order)
 {
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -134,7 +129,8 @@ std::size_t TAddStep::PayloadBytes() const
 
 std::optional<JournalStep> TAddStep::Journal(bool undone) const
 {
-    return undone ? JournalStep::Delete(row_) : JournalStep::Append(texts_);
+    return undone ? JournalStep{catalogue::DeleteRows{{row_}}}
+                  : JournalStep{catalogue::AppendRows{{texts_}}};
 }
 
 void TAddStep::Undo()
@@ -168,7 +164,8 @@ std::size_t TChangeStep::PayloadBytes() const
 
 std::optional<JournalStep> TChangeStep::Journal(bool undone) const
 {
-    return JournalStep::SetCell(before_.col, before_.row, undone ? former_ : changed_);
+    return JournalStep{
+        catalogue::SetCellText{before_.col, before_.row, undone ? former_ : changed_}};
 }
 
 void TChangeStep::Undo()
@@ -207,7 +204,8 @@ std::size_t TDeleteStep::PayloadBytes() const
 
 std::optional<JournalStep> TDeleteStep::Journal(bool undone) const
 {
-    return undone ? JournalStep::Insert(before_.row, removed_) : JournalStep::Delete(before_.row);
+    return undone ? JournalStep{catalogue::InsertRows{{before_.row}, {removed_}}}
+                  : JournalStep{catalogue::DeleteRows{{before_.row}}};
 }
 
 void TDeleteStep::Undo()
@@ -244,7 +242,8 @@ std::optional<JournalStep> TSortStep::Journal(bool undone) const
 {
     // A sort of the same rows gives the same order again: the journal keeps the column, five
     // bytes, where the order would take four a row.
-    return undone ? JournalStep::Permute(Inverse(order_)) : JournalStep::Sort(column_);
+    return undone ? JournalStep{catalogue::ReorderRows{Inverse(order_), std::nullopt, column_}}
+                  : JournalStep{catalogue::ReorderRows{{}, column_, std::nullopt}};
 }
 
 void TSortStep::Undo()
@@ -275,7 +274,7 @@ TSearchStep::TSearchStep(TCatalogueModel& model, catalogue::Table& table,
 
 std::size_t TSearchStep::PayloadBytes() const
 {
-    return TableBytes(other_);
+    return catalogue::TableBytes(other_);
 }
 
 std::optional<JournalStep> TSearchStep::Journal(bool /*undone*/) const

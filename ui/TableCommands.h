@@ -32,9 +32,6 @@ struct TTableCell
 // The current cell of the table.
 TTableCell CurrentCell(const catalogue::Table& table);
 
-// About how many bytes a table's rows take: a record and a pointer a row.
-std::size_t TableBytes(const catalogue::Table& table);
-
 class TTableStep : public QUndoCommand
 {
 public:

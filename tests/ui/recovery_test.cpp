@@ -262,7 +262,7 @@ private slots:
         const catalogue::Table base = StockTable();
         const std::filesystem::path copy =
             LeaveCopy(folder_, Named("/shop/stock.dat"), base,
-                      {JournalStep::Append({"x", "y", "z", "5", "6"})});
+                      {JournalStep{catalogue::AppendRows{{{"x", "y", "z", "5", "6"}}}}});
         catalogue::Table expected = base;
         expected.Append({"x", "y", "z", "5", "6"});
         program_->AnswerQuestions({answer});
@@ -289,7 +289,7 @@ private slots:
     void TwoCopiesNewestFirst()
     {
         LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
-        LeaveCopy(folder_, CopyOrigin(), StockTable(), {JournalStep::Delete(1)});
+        LeaveCopy(folder_, CopyOrigin(), StockTable(), {JournalStep{catalogue::DeleteRows{{1}}}});
         program_->AnswerQuestions({Answer::Cancel, Answer::Cancel});
         OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
         QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
@@ -303,7 +303,8 @@ private slots:
         const catalogue::Table base = StockTable();
         const std::filesystem::path copy =
             LeaveCopy(folder_, Named("stock.dat"), base,
-                      {JournalStep::Delete(1), JournalStep::SetCell(0, 1, "last")});
+                      {JournalStep{catalogue::DeleteRows{{1}}},
+                       JournalStep{catalogue::SetCellText{0, 1, "last"}}});
         // The last step's bytes torn.
         std::filesystem::resize_file(copy, std::filesystem::file_size(copy) - 2);
         catalogue::Table expected = base;

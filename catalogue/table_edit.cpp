@@ -1,0 +1,197 @@
+#include "catalogue/table_edit.h"
+
+#include <climits>
+#include <stdexcept>
+#include <utility>
+
+#include "catalogue/error.h"
+#include "catalogue/overloaded.h"
+#include "catalogue/sort.h"
+
+namespace catalogue {
+
+namespace {
+
+// Data rows first..first+count-1.
+std::vector<int> RunOfRows(int first, std::size_t count)
+{
+    std::vector<int> rows(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        rows[i] = first + static_cast<int>(i);
+    }
+    return rows;
+}
+
+// Turns an order into the one that takes it back, in place, so that no second order of the
+// same size is needed: afterwards order[order_before[i] - 1] is i + 1. Each cycle is walked
+// once, a position written marked by its sign until the walk is over.
+void InvertInPlace(std::vector<int>& order)
+{
+    const std::size_t count = order.size();
+    for (std::size_t start = 0; start < count; ++start) {
+        if (order[start] < 0) {
+            continue; // written by the walk of its cycle
+        }
+        std::size_t at = start;
+        int from = order[start];
+        for (;;) {
+            const auto source = static_cast<std::size_t>(from) - 1;
+            const int next = order[source];
+            order[source] = -static_cast<int>(at + 1);
+            if (source == start) {
+                break;
+            }
+            at = source;
+            from = next;
+        }
+    }
+    for (int& position : order) {
+        position = -position;
+    }
+}
+
+TableEdit Do(AppendRows&& edit, Table& table)
+{
+    const int first = table.RowCount();
+    const std::size_t count = edit.rows.size();
+    try {
+        for (RowTexts& row : edit.rows) {
+            table.Append(std::move(row));
+        }
+    } catch (...) {
+        table.SetRowCount(first);
+        throw;
+    }
+    return DeleteRows{RunOfRows(first, count)};
+}
+
+TableEdit Do(InsertRows&& edit, Table& table)
+{
+    table.InsertRows(edit.positions, std::move(edit.rows));
+    return DeleteRows{std::move(edit.positions)};
+}
+
+TableEdit Do(SetCellText&& edit, Table& table)
+{
+    std::string former = table.Cells(edit.col, edit.row);
+    table.SetCells(edit.col, edit.row, std::move(edit.text));
+    return SetCellText{edit.col, edit.row, std::move(former)};
+}
+
+// Whether `positions`, strictly ascending, are the last rows of `table`.
+bool AreLastRows(const std::vector<int>& positions, const Table& table)
+{
+    return !positions.empty() &&
+           positions.front() == table.RowCount() - static_cast<int>(positions.size()) &&
+           positions.back() == table.RowCount() - 1;
+}
+
+TableEdit Do(DeleteRows&& edit, Table& table)
+{
+    const bool last = AreLastRows(edit.positions, table);
+    std::vector<RowTexts> removed = table.RemoveRows(edit.positions);
+    if (last) {
+        return AppendRows{std::move(removed)};
+    }
+    return InsertRows{std::move(edit.positions), std::move(removed)};
+}
+
+TableEdit Do(ReorderRows&& edit, Table& table)
+{
+    if (edit.order.empty() && edit.sortColumn) {
+        // Throws before anything moves; a bad number only ends the order where it ends it.
+        edit.order = PlanSort(table, *edit.sortColumn).order;
+    }
+    if (!edit.order.empty()) {
+        try {
+            table.PermuteDataRows(edit.order);
+        } catch (const std::invalid_argument& error) {
+            throw std::out_of_range(error.what());
+        }
+        InvertInPlace(edit.order);
+    }
+    return ReorderRows{std::move(edit.order), edit.undoesSortBy, edit.sortColumn};
+}
+
+TableEdit Do(ReplaceRows&& edit, Table& table)
+{
+    std::swap(table, edit.table);
+    return ReplaceRows{std::move(edit.table)};
+}
+
+std::size_t TextBytes(const RowTexts& texts)
+{
+    std::size_t bytes = sizeof(texts);
+    for (const std::string& text : texts) {
+        bytes += text.capacity();
+    }
+    return bytes;
+}
+
+std::size_t RowsBytes(const std::vector<RowTexts>& rows)
+{
+    std::size_t bytes = 0;
+    for (const RowTexts& row : rows) {
+        bytes += TextBytes(row);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TableEdit Apply(TableEdit edit, Table& table)
+{
+    return std::visit([&table](auto& kind) { return Do(std::move(kind), table); }, edit);
+}
+
+TouchedRows RowsTouchedBy(const TableEdit& edit, const Table& table)
+{
+    return std::visit(Overloaded{
+                          [&table](const AppendRows& /*edit*/) {
+                              return TouchedRows{table.RowCount(), INT_MAX};
+                          },
+                          [&table](const InsertRows& edit) {
+                              return edit.positions.empty()
+                                         ? TouchedRows{table.RowCount(), INT_MAX}
+                                         : TouchedRows{edit.positions.front(), INT_MAX};
+                          },
+                          [](const SetCellText& edit) {
+                              return TouchedRows{edit.row, edit.row};
+                          },
+                          [&table](const DeleteRows& edit) {
+                              return edit.positions.empty()
+                                         ? TouchedRows{table.RowCount(), INT_MAX}
+                                         : TouchedRows{edit.positions.front(), INT_MAX};
+                          },
+                          [](const ReorderRows& /*edit*/) {
+                              return TouchedRows{1, INT_MAX};
+                          },
+                          [](const ReplaceRows& /*edit*/) {
+                              return TouchedRows{0, INT_MAX};
+                          },
+                      },
+                      edit);
+}
+
+std::size_t TableBytes(const Table& table)
+{
+    return static_cast<std::size_t>(table.RowCount()) * Table::BytesPerRow;
+}
+
+std::size_t HeldBytes(const TableEdit& edit)
+{
+    return std::visit(
+        Overloaded{
+            [](const AppendRows& edit) { return RowsBytes(edit.rows); },
+            [](const InsertRows& edit) {
+                return edit.positions.capacity() * sizeof(int) + RowsBytes(edit.rows);
+            },
+            [](const SetCellText& edit) { return edit.text.capacity(); },
+            [](const DeleteRows& edit) { return edit.positions.capacity() * sizeof(int); },
+            [](const ReorderRows& edit) { return edit.order.capacity() * sizeof(int); },
+            [](const ReplaceRows& edit) { return TableBytes(edit.table); },
+        },
+        edit);
+}
+
+} // namespace catalogue
