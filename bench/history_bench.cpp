@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include "catalogue/catalogue.h"
-#include "ui/CatalogueModel.h"
-#include "ui/TableCommands.h"
+#include "document/CatalogueModel.h"
+#include "document/TableCommands.h"
 
 namespace {
 

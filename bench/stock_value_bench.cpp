@@ -19,9 +19,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/record.h"
 #include "catalogue/stock_value.h"
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
+#include "document/TableCommands.h"
 #include "ui/StockValue.h"
-#include "ui/TableCommands.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 // document (title, Edit menu, current cell), and its commands, each the document's work once
 // the user has answered.
 
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
+#include "document/FileSystem.h"
 #include "ui/CommandGuard.h"
 #include "ui/LongOperation.h"
 #include "ui/StatusLine.h"
@@ -19,7 +20,6 @@
 #include "ui/platform/DesignedControls.h"
 #include "ui/platform/DesignedGrid.h"
 #include "ui/platform/DesignedMenus.h"
-#include "ui/platform/FileSystem.h"
 #include "ui/platform/KeyboardFocus.h"
 #include "ui/platform/MenuKeys.h"
 #include "ui/platform/WindowAbove.h"
@@ -43,7 +43,6 @@ namespace {
 using platform::AddEntry;
 using platform::AddMenu;
 using platform::MakeButton;
-using platform::RunCommand;
 using platform::WithKeys;
 
 constexpr int ClientWidth = 700;
@@ -53,7 +52,7 @@ constexpr int ColumnWidths[catalogue::ColumnCount] = {141, 175, 188, 78, 84};
 
 } // namespace
 
-TForm1::TForm1() : clientArea_(this)
+TForm1::TForm1(TCatalogueDocument& document) : document_(document), clientArea_(this)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(platform::ProgramName());
@@ -148,7 +147,7 @@ void TForm1::BuildMenus()
     WithKeys(AddEntry(N1, "N18", QStringLiteral("Печать..."), this, &TForm1::N18Click),
              QKeySequence::Print);
     N1->addSeparator();
-    platform::LongOperation::SetExitCommand(
+    LongOperation::SetExitCommand(
         this, WithKeys(AddEntry(N1, "N6", QStringLiteral("Выход"), this, &TForm1::N6Click),
                        QKeySequence::Quit));
 
@@ -182,6 +181,7 @@ void TForm1::WireDocument()
     connect(&document_, &TCatalogueDocument::fileNameChanged, this, &TForm1::SetTitle);
     connect(&document_, &TCatalogueDocument::historyChanged, this, &TForm1::ShowHistory);
     connect(&document_, &TCatalogueDocument::stepped, this, &TForm1::ShowCurrentCell);
+    TellFinishedSaves(this, document_);
     ShowHistory();
 }
 
@@ -226,7 +226,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     RunCommand(this, [this, &mayClose] {
         mayClose = SettleUnsavedChanges(this, document_, *SaveDialog1);
         // An exit asked during the question's save is this one.
-        platform::LongOperation::TakeExitAsked();
+        LongOperation::TakeExitAsked();
     });
     if (!mayClose) {
         event->ignore();
@@ -331,8 +331,8 @@ void TForm1::Form2SearchRequested(const catalogue::Criteria& criteria)
 
 void TForm1::Search(const catalogue::Criteria& criteria)
 {
-    const std::optional<int> found =
-        document_.Search(Form2->isVisible() ? static_cast<QWidget*>(Form2) : this, criteria);
+    TWindowStepRunner over(Form2->isVisible() ? static_cast<QWidget*>(Form2) : this);
+    const std::optional<int> found = document_.Search(over, criteria);
     StatusBar1->ShowSearch(found, DataFileName());
 }
 
@@ -359,7 +359,7 @@ void TForm1::StringGrid1Click()
 
 void TForm1::Sort(int column)
 {
-    RunCommand(this, [this, column] { document_.Sort(this, column); });
+    RunCommand(this, [this, column] { document_.Sort(runner_, column); });
 }
 
 void TForm1::N12Click()
@@ -376,7 +376,7 @@ void TForm1::N17Click()
 {
     RunCommand(this, [this] {
         if (const std::optional<QString> name = platform::Execute(*ExportDialog1)) {
-            document_.Export(this, *name, &platform::ExportCsv);
+            document_.Export(runner_, *name, &platform::ExportCsv);
         }
     });
 }

@@ -3,7 +3,7 @@
 
 #include "test_support.h"
 
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QScrollBar>

@@ -4,7 +4,7 @@
 #include "pdf_pages.h"
 #include "test_support.h"
 
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
 #include "ui/output/PrintDialogs.h"
 #include "ui/platform/StandardKeys.h"
 

@@ -1,14 +1,15 @@
 // The document's recovery copy as the windows keep it and the start-up offers it, and the
 // question before a save replaces a file that another program changed.
 
+#include "inline_runner.h"
 #include "test_support.h"
 
 #include "catalogue/recovery/recovered_copy.h"
 #include "catalogue/recovery/recovery_copy.h"
+#include "document/CodePage1251.h"
+#include "document/RecoveryKeeper.h"
 #include "tests/support/first_advance_hold.h"
-#include "ui/RecoveryKeeper.h"
 #include "ui/RecoveryOffer.h"
-#include "ui/platform/CodePage1251.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -119,7 +120,7 @@ private slots:
         document.Add({"a", "b", "c", "1", "2"});
         document.Table().SetCurrent(1, 2);
         document.ChangeCurrentCell(W(u"Новое"));
-        document.Sort(&program_->Form1(), catalogue::PriceColumn);
+        document.Sort(runner_, catalogue::PriceColumn);
         document.DeleteCurrentRow();
         document.Undo();
         document.Undo();
@@ -156,8 +157,10 @@ private slots:
         QTest::newRow("a row added") << std::function([](TForm1& form) {
             form.Document().Add({"a", "b", "c", "1", "2"});
         });
-        QTest::newRow("a sort") << std::function(
-            [](TForm1& form) { form.Document().Sort(&form, catalogue::PriceColumn); });
+        QTest::newRow("a sort") << std::function([](TForm1& form) {
+            testing_ui::InlineRunner runner;
+            form.Document().Sort(runner, catalogue::PriceColumn);
+        });
         QTest::newRow("a row deleted") << std::function([](TForm1& form) {
             form.Document().Table().SetCurrent(0, 2);
             form.Document().DeleteCurrentRow();
@@ -175,7 +178,7 @@ private slots:
             rows.push_back({"k", std::to_string(row), "m", std::to_string(row * 7919 % 1000), "1"});
         }
         testing_ui::OpenStock(*program_, rows);
-        QCOMPARE(document.Search(&program_->Form1(), catalogue::Criteria()), ManyRows);
+        QCOMPARE(document.Search(runner_, catalogue::Criteria()), ManyRows);
         QVERIFY(hold.WaitUntilHeld());
         change(program_->Form1());
         hold.Release();
@@ -203,7 +206,7 @@ private slots:
         if (search) {
             catalogue::Criteria criteria;
             criteria[catalogue::MakerColumn] = {true, "Nokia"};
-            QCOMPARE(document.Search(&program_->Form1(), criteria), 1);
+            QCOMPARE(document.Search(runner_, criteria), 1);
         } else {
             document.DeleteCurrentRow();
         }
@@ -418,6 +421,7 @@ private slots:
 
 private:
     std::unique_ptr<Program> program_;
+    testing_ui::InlineRunner runner_;
     std::filesystem::path folder_;
 };
 

@@ -4,9 +4,9 @@
 #include "test_support.h"
 
 #include "catalogue/stock_value.h"
+#include "document/TableCommands.h"
 #include "ui/StatusLine.h"
 #include "ui/StockValue.h"
-#include "ui/TableCommands.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 

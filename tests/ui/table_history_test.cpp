@@ -3,9 +3,9 @@
 // done stays within reach whatever it holds, as does the one former table a search leaves.
 
 #include "catalogue/table.h"
-#include "ui/CatalogueModel.h"
-#include "ui/TableCommands.h"
-#include "ui/TableHistory.h"
+#include "document/CatalogueModel.h"
+#include "document/TableCommands.h"
+#include "document/TableHistory.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "ui/platform/MemoryReserve.h"
+#include "document/MemoryReserve.h"
 
 #include "catalogue/file/memory_room.h"
 #include "catalogue/record.h"

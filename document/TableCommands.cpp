@@ -1,7 +1,7 @@
-#include "ui/TableCommands.h"
+#include "document/TableCommands.h"
 
 #include "catalogue/record.h"
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
 
 #include <cstddef>
 #include <utility>

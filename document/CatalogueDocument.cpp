@@ -1,12 +1,9 @@
-#include "ui/CatalogueDocument.h"
+#include "document/CatalogueDocument.h"
 
-#include "ui/BusyCursor.h"
-#include "ui/LongOperation.h"
-#include "ui/RecoveryKeeper.h"
-#include "ui/TableCommands.h"
-#include "ui/dialogs/InformationBox.h"
-#include "ui/platform/FileSystem.h"
-#include "ui/platform/MemoryReserve.h"
+#include "document/FileSystem.h"
+#include "document/MemoryReserve.h"
+#include "document/RecoveryKeeper.h"
+#include "document/TableCommands.h"
 
 #include <QFile>
 
@@ -21,9 +18,7 @@
 
 namespace {
 
-using namespace Qt::StringLiterals;
-using platform::LongOperation;
-using platform::StepOnFile;
+using OnExit = TStepRunner::OnExit;
 
 // Reads a data file on a worker thread (Open, Search): `read` returns what it found, which the
 // caller then puts in place on this thread. The memory that the refresh and an error box need
@@ -32,7 +27,7 @@ using platform::StepOnFile;
 // it (catalogue::MemorySetAside), so that the rows and the reserve must fit together. Throws
 // what `read` throws, catalogue::OutOfMemoryBeforeChange when not even the reserve is there.
 template <class Read>
-catalogue::TableRead ReadOnWorker(QWidget* window, const QString& step,
+catalogue::TableRead ReadOnWorker(TStepRunner& runner, const TStepName& step,
                                   const std::filesystem::path& file, Read&& read)
 {
     std::optional<platform::MemoryReserve> room;
@@ -42,7 +37,7 @@ catalogue::TableRead ReadOnWorker(QWidget* window, const QString& step,
         // Nothing is read yet: the table and the current file stay as they were.
         throw catalogue::OutOfMemoryBeforeChange();
     }
-    return LongOperation::Run(window, step, LongOperation::OnExit::Stop, std::forward<Read>(read));
+    return runner.RunFor(step, OnExit::Stop, std::forward<Read>(read));
 }
 
 // The Add command keeps what a record can hold of each text.
@@ -80,16 +75,15 @@ TCatalogueDocument::TCatalogueDocument(QObject* parent) : QObject(parent), model
 
 TCatalogueDocument::~TCatalogueDocument() = default;
 
-void TCatalogueDocument::Read(QWidget* window, const QString& name)
+void TCatalogueDocument::Read(TStepRunner& runner, const QString& name)
 {
     const QString formerName = std::exchange(fileName_, name);
     const std::filesystem::path file = platform::FilePath(name);
     catalogue::TableRead read;
     try {
-        const platform::BusyCursor busy;
         // The history goes with the table it belongs to: all of it may give way.
         read = GivingWayForMemory(SIZE_MAX, [&] {
-            return ReadOnWorker(window, StepOnFile(u"Открытие"_s, name), file,
+            return ReadOnWorker(runner, {TStepName::Kind::Open, name}, file,
                                 [&file](catalogue::Progress& progress) {
                                     return catalogue::ReadDataFile(file, &progress);
                                 });
@@ -113,13 +107,13 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
         emit fileNameChanged(fileName_);
         throw;
     }
-    PutReadInPlace(window, read);
+    PutReadInPlace(read);
     if (read.error) {
         std::rethrow_exception(read.error);
     }
 }
 
-void TCatalogueDocument::PutReadInPlace(QWidget* window, catalogue::TableRead& read)
+void TCatalogueDocument::PutReadInPlace(catalogue::TableRead& read)
 {
     const catalogue::recovery::Identity identity = read.identity;
     const bool touched = read.change != catalogue::TableRead::Change::None;
@@ -145,18 +139,16 @@ void TCatalogueDocument::PutReadInPlace(QWidget* window, catalogue::TableRead& r
     }
     emit fileNameChanged(fileName_);
     if (read.finishedInterruptedSave) {
-        platform::ShowInformationBox(
-            window, u"Сохранение файла %1 было прервано и завершено."_s.arg(fileName_));
+        emit interruptedSaveFinished(fileName_);
     }
 }
 
-void TCatalogueDocument::Save(QWidget* window,
+void TCatalogueDocument::Save(TStepRunner& runner,
                               const std::optional<catalogue::recovery::Identity>& expected)
 {
     catalogue::recovery::Identity saved;
     {
         const std::filesystem::path file = platform::FilePath(fileName_);
-        const platform::BusyCursor busy;
         catalogue::WriteOptions options;
         if (expected) {
             options.stillExpected = [&expected](int fd) {
@@ -165,25 +157,24 @@ void TCatalogueDocument::Save(QWidget* window,
                                      *expected, catalogue::recovery::ReadIdentity(fd));
             };
         }
-        LongOperation::Run(window, StepOnFile(u"Сохранение"_s, fileName_),
-                           LongOperation::OnExit::Finish,
-                           [&file, &options, &saved,
-                            &shown = std::as_const(table_)](catalogue::Progress& progress) {
-                               options.progress = &progress;
-                               saved = catalogue::Save(file, shown, options);
-                           });
+        runner.Run({TStepName::Kind::Save, fileName_}, OnExit::Finish,
+                   [&file, &options, &saved,
+                    &shown = std::as_const(table_)](catalogue::Progress& progress) {
+                       options.progress = &progress;
+                       saved = catalogue::Save(file, shown, options);
+                   });
     }
     history_.MarkSaved();
     MatchesFile(saved);
     emit fileNameChanged(fileName_);
 }
 
-void TCatalogueDocument::SaveAs(QWidget* window, const QString& name,
+void TCatalogueDocument::SaveAs(TStepRunner& runner, const QString& name,
                                 const std::optional<catalogue::recovery::Identity>& expected)
 {
     const QString formerName = std::exchange(fileName_, name);
     try {
-        Save(window, expected);
+        Save(runner, expected);
     } catch (...) {
         // Only a save that succeeded makes the new name current: the title still names the
         // former file, and the next save goes there.
@@ -207,17 +198,15 @@ void TCatalogueDocument::Create(const QString& name)
     }
 }
 
-void TCatalogueDocument::Sort(QWidget* window, int column)
+void TCatalogueDocument::Sort(TStepRunner& runner, int column)
 {
-    const platform::BusyCursor busy;
     // The grid reads the rows while the order is worked out; they move here, at once.
     catalogue::SortPlan plan =
         GivingWayForMemory(catalogue::SortMemoryShortfall(table_, column), [&] {
-            return LongOperation::Run(window, u"Сортировка…"_s, LongOperation::OnExit::Stop,
-                                      [&](catalogue::Progress& progress) {
-                                          return catalogue::PlanSort(std::as_const(table_), column,
-                                                                     &progress);
-                                      });
+            return runner.RunFor(
+                {TStepName::Kind::Sort, {}}, OnExit::Stop, [&](catalogue::Progress& progress) {
+                    return catalogue::PlanSort(std::as_const(table_), column, &progress);
+                });
         });
     // A bad number stops the sort after its first pass, which is a step like any other.
     if (MovesRows(plan.order)) {
@@ -228,7 +217,8 @@ void TCatalogueDocument::Sort(QWidget* window, int column)
     }
 }
 
-std::optional<int> TCatalogueDocument::Search(QWidget* window, const catalogue::Criteria& criteria)
+std::optional<int> TCatalogueDocument::Search(TStepRunner& runner,
+                                              const catalogue::Criteria& criteria)
 {
     const std::filesystem::path file = platform::FilePath(fileName_);
     // A name with no regular file behind it is not searched at all.
@@ -236,10 +226,9 @@ std::optional<int> TCatalogueDocument::Search(QWidget* window, const catalogue::
     if (fileName_.isEmpty() || !std::filesystem::is_regular_file(file, unknown)) {
         return std::nullopt;
     }
-    const platform::BusyCursor busy;
     // What the search will find is not known beforehand: every step but the last may give way.
     catalogue::TableRead found = GivingWayForMemory(SIZE_MAX, [&] {
-        return ReadOnWorker(window, StepOnFile(u"Поиск в"_s, fileName_), file,
+        return ReadOnWorker(runner, {TStepName::Kind::Search, fileName_}, file,
                             [&](catalogue::Progress& progress) {
                                 return catalogue::ReadMatches(file, criteria, &progress);
                             });
@@ -289,14 +278,13 @@ void TCatalogueDocument::PrintHeader()
     model_.HeaderChanged();
 }
 
-void TCatalogueDocument::Export(QWidget* window, const QString& name, ExportWriter write) const
+void TCatalogueDocument::Export(TStepRunner& runner, const QString& name, ExportWriter write) const
 {
     const std::filesystem::path file = platform::FilePath(name);
-    platform::BusyCursor busy;
-    LongOperation::Run(window, StepOnFile(u"Экспорт в"_s, name), LongOperation::OnExit::Finish,
-                       [&file, &shown = table_, write](catalogue::Progress& progress) {
-                           write(file, shown, &progress);
-                       });
+    runner.Run({TStepName::Kind::Export, name}, OnExit::Finish,
+               [&file, &shown = table_, write](catalogue::Progress& progress) {
+                   write(file, shown, &progress);
+               });
 }
 
 void TCatalogueDocument::Undo()

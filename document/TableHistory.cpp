@@ -1,6 +1,6 @@
-#include "ui/TableHistory.h"
+#include "document/TableHistory.h"
 
-#include "ui/TableCommands.h"
+#include "document/TableCommands.h"
 
 #include <algorithm>
 

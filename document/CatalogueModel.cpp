@@ -1,7 +1,7 @@
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
 
 #include "catalogue/catalogue.h"
-#include "ui/platform/CodePage1251.h"
+#include "document/CodePage1251.h"
 
 TCatalogueModel::TCatalogueModel(catalogue::Table& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table)

@@ -13,7 +13,7 @@
 #include "catalogue/recovery/journal_step.h"
 #include "catalogue/recovery/recovery_copy.h"
 #include "catalogue/table.h"
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
 
 #include <QObject>
 #include <QTimer>

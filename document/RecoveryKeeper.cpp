@@ -1,4 +1,4 @@
-#include "ui/RecoveryKeeper.h"
+#include "document/RecoveryKeeper.h"
 
 #include <QtDebug>
 
