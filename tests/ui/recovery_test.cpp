@@ -1,8 +1,8 @@
 // The document's recovery copy as the windows keep it and the start-up offers it, and the
 // question before a save replaces a file that another program changed.
 
-#include "inline_runner.h"
 #include "test_support.h"
+#include "tests/document/inline_runner.h"
 
 #include "catalogue/recovery/recovered_copy.h"
 #include "catalogue/recovery/recovery_copy.h"
@@ -158,7 +158,7 @@ private slots:
             form.Document().Add({"a", "b", "c", "1", "2"});
         });
         QTest::newRow("a sort") << std::function([](TForm1& form) {
-            testing_ui::InlineRunner runner;
+            testing_document::InlineRunner runner;
             form.Document().Sort(runner, catalogue::PriceColumn);
         });
         QTest::newRow("a row deleted") << std::function([](TForm1& form) {
@@ -421,7 +421,7 @@ private slots:
 
 private:
     std::unique_ptr<Program> program_;
-    testing_ui::InlineRunner runner_;
+    testing_document::InlineRunner runner_;
     std::filesystem::path folder_;
 };
 
