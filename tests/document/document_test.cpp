@@ -89,7 +89,7 @@ private:
     QString PathOf(const QString& name) const { return QDir(folder_.path()).filePath(name); }
     QString WriteShop(const QString& name)
     {
-        const QString path = PathOf(name);
+        QString path = PathOf(name);
         catalogue::Save(platform::FilePath(path), testsupport::MakeTable(Shop));
         return path;
     }
