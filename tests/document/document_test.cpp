@@ -2,9 +2,13 @@
 // given, named for the user, and the file it reads or saves is known by what the core held.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/recovery/base_rows.h"
+#include "catalogue/recovery/recovered_copy.h"
 #include "document/CatalogueDocument.h"
 #include "document/FileSystem.h"
+#include "document/RecoveryKeeper.h"
 #include "tests/document/inline_runner.h"
+#include "tests/support/first_advance_hold.h"
 #include "tests/support/table_builder.h"
 
 #include <QDir>
@@ -84,6 +88,7 @@ private slots:
     void eachLongStepRunsThroughTheRunnerNamedForTheUser();
     void aStopTheRunnerAsksForLeavesTheDocumentAsItWas();
     void theFileReadIsTheOneASaveIsCheckedAgainst();
+    void theRecoveryCopyFollowsEveryStepUntilTheSave();
 
 private:
     QString PathOf(const QString& name) const { return QDir(folder_.path()).filePath(name); }
@@ -177,6 +182,43 @@ void DocumentTest::theFileReadIsTheOneASaveIsCheckedAgainst()
     document.Save(inline_);
     QVERIFY(!document.CheckTarget(path).changedElsewhere);
     QVERIFY(document.CheckTarget(path).expected.has_value());
+}
+
+// The keeper's worker reads the base from the table a part at a time while the steps go on; the
+// copy it brings up to date holds the table as it is, and a save removes it.
+void DocumentTest::theRecoveryCopyFollowsEveryStepUntilTheSave()
+{
+    std::vector<catalogue::RowTexts> rows;
+    for (int row = 1; row <= 3 * catalogue::recovery::BaseRows::DefaultRowsPerPart; ++row) {
+        // Prices that fall out of order, so that the sort moves rows.
+        rows.push_back({"k", std::to_string(row), "m", std::to_string(row * 7919 % 1000), "1"});
+    }
+    const QString path = PathOf(u"склад.dat"_s);
+    catalogue::Save(platform::FilePath(path), testsupport::MakeTable(rows));
+    TCatalogueDocument document;
+    testsupport::FirstAdvanceHold hold;
+    const std::filesystem::path folder = platform::FilePath(PathOf(u"recovery"_s));
+    document.KeepRecoveryCopy(folder, &hold);
+    testing_document::InlineRunner runner;
+    document.Read(runner, path);
+    QCOMPARE(document.Search(runner, catalogue::Criteria()), static_cast<int>(rows.size()));
+    QVERIFY(hold.WaitUntilHeld());
+    document.Add({"a", "b", "c", "1", "2"});
+    document.Sort(runner, catalogue::PriceColumn);
+    document.DeleteCurrentRow();
+    document.Undo();
+    hold.Release();
+    document.Redo();
+
+    TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+    keeper.BringUpToDate();
+    const std::filesystem::path copy = keeper.CopyFile();
+    const catalogue::Table kept = catalogue::recovery::ReadRecoveryCopy(copy).table;
+    QCOMPARE(testsupport::DataRows(kept), testsupport::DataRows(document.Table()));
+
+    document.Save(runner);
+    keeper.BringUpToDate();
+    QVERIFY(!std::filesystem::exists(copy));
 }
 
 QTEST_MAIN(DocumentTest)
