@@ -1,6 +1,6 @@
 // Undo and redo of the two steps that touch every row, a sort and a search, at 1,000,000 rows,
 // each beside the command itself: the sort that the step records, the search that replaces
-// the table. The steps are the program's own (ui/TableCommands.h), on a model no view shows.
+// the table. The steps are the program's own (document/TableCommands.h), on a model no view shows.
 //
 //   history_bench [google benchmark flags]
 //

@@ -1,7 +1,7 @@
 // The status line's stock value at 1,000,000 and 10,000,000 rows: the full recount a load (or
 // a search) asks of it, and what one change (add, change a cell, delete, a sort) costs the
 // window's thread with the stock value following the model, beside the same step without it.
-// The steps are the program's own (ui/TableCommands.h), on a model no view shows. Not
+// The steps are the program's own (document/TableCommands.h), on a model no view shows. Not
 // registered with ctest: run it by hand on a Release build.
 //
 //   stock_value_bench [google benchmark flags]

@@ -52,7 +52,7 @@ public:
     bool Modified() const { return history_.Changed(); }
 
     // From now on, keeps a recovery copy of the table in `folder` while it differs from its
-    // file (ui/RecoveryKeeper.h; `baseObserver` is for tests). Throws catalogue::Error when the
+    // file (document/RecoveryKeeper.h; `baseObserver` is for tests). Throws catalogue::Error when the
     // folder cannot be made.
     void KeepRecoveryCopy(const std::filesystem::path& folder,
                           catalogue::ProgressObserver* baseObserver = nullptr);
