@@ -52,8 +52,8 @@ public:
     bool Modified() const { return history_.Changed(); }
 
     // From now on, keeps a recovery copy of the table in `folder` while it differs from its
-    // file (document/RecoveryKeeper.h; `baseObserver` is for tests). Throws catalogue::Error when the
-    // folder cannot be made.
+    // file (document/RecoveryKeeper.h; `baseObserver` is for tests). Throws catalogue::Error when
+    // the folder cannot be made.
     void KeepRecoveryCopy(const std::filesystem::path& folder,
                           catalogue::ProgressObserver* baseObserver = nullptr);
     // The keeper of the recovery copy, nullptr before KeepRecoveryCopy.
