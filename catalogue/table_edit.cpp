@@ -50,13 +50,14 @@ void InvertInPlace(std::vector<int>& order)
     }
 }
 
-TableEdit Do(AppendRows&& edit, Table& table)
+TableEdit Do(AppendRows& edit, Table& table)
 {
     const int first = table.RowCount();
     const std::size_t count = edit.rows.size();
     try {
-        for (RowTexts& row : edit.rows) {
-            table.Append(std::move(row));
+        // Copies, so that an edit refused for memory still holds its rows.
+        for (const RowTexts& row : edit.rows) {
+            table.Append(row);
         }
     } catch (...) {
         table.SetRowCount(first);
@@ -65,16 +66,16 @@ TableEdit Do(AppendRows&& edit, Table& table)
     return DeleteRows{RunOfRows(first, count)};
 }
 
-TableEdit Do(InsertRows&& edit, Table& table)
+TableEdit Do(InsertRows& edit, Table& table)
 {
-    table.InsertRows(edit.positions, std::move(edit.rows));
+    table.InsertRows(edit.positions, edit.rows);
     return DeleteRows{std::move(edit.positions)};
 }
 
-TableEdit Do(SetCellText&& edit, Table& table)
+TableEdit Do(SetCellText& edit, Table& table)
 {
     std::string former = table.Cells(edit.col, edit.row);
-    table.SetCells(edit.col, edit.row, std::move(edit.text));
+    table.SetCells(edit.col, edit.row, edit.text);
     return SetCellText{edit.col, edit.row, std::move(former)};
 }
 
@@ -86,7 +87,7 @@ bool AreLastRows(const std::vector<int>& positions, const Table& table)
            positions.back() == table.RowCount() - 1;
 }
 
-TableEdit Do(DeleteRows&& edit, Table& table)
+TableEdit Do(DeleteRows& edit, Table& table)
 {
     const bool last = AreLastRows(edit.positions, table);
     std::vector<RowTexts> removed = table.RemoveRows(edit.positions);
@@ -96,24 +97,29 @@ TableEdit Do(DeleteRows&& edit, Table& table)
     return InsertRows{std::move(edit.positions), std::move(removed)};
 }
 
-TableEdit Do(ReorderRows&& edit, Table& table)
+TableEdit Do(ReorderRows& edit, Table& table)
 {
-    if (edit.order.empty() && edit.sortColumn) {
-        // Throws before anything moves; a bad number only ends the order where it ends it.
-        edit.order = PlanSort(table, *edit.sortColumn).order;
-    }
-    if (!edit.order.empty()) {
-        try {
-            table.PermuteDataRows(edit.order);
-        } catch (const std::invalid_argument& error) {
-            throw std::out_of_range(error.what());
+    std::vector<int> order = std::move(edit.order);
+    try {
+        if (order.empty() && edit.sortColumn) {
+            // Throws before anything moves; a bad number only ends the order where it ends it.
+            order = PlanSort(table, *edit.sortColumn).order;
         }
-        InvertInPlace(edit.order);
+        if (!order.empty()) {
+            table.PermuteDataRows(order);
+        }
+    } catch (const std::invalid_argument& error) {
+        edit.order = std::move(order);
+        throw std::out_of_range(error.what());
+    } catch (...) {
+        edit.order = std::move(order);
+        throw;
     }
-    return ReorderRows{std::move(edit.order), edit.undoesSortBy, edit.sortColumn};
+    InvertInPlace(order);
+    return ReorderRows{std::move(order), edit.undoesSortBy, edit.sortColumn};
 }
 
-TableEdit Do(ReplaceRows&& edit, Table& table)
+TableEdit Do(ReplaceRows& edit, Table& table)
 {
     std::swap(table, edit.table);
     return ReplaceRows{std::move(edit.table)};
@@ -139,9 +145,9 @@ std::size_t RowsBytes(const std::vector<RowTexts>& rows)
 
 } // namespace
 
-TableEdit Apply(TableEdit edit, Table& table)
+TableEdit Apply(TableEdit&& edit, Table& table)
 {
-    return std::visit([&table](auto& kind) { return Do(std::move(kind), table); }, edit);
+    return std::visit([&table](auto& kind) { return Do(kind, table); }, edit);
 }
 
 TouchedRows RowsTouchedBy(const TableEdit& edit, const Table& table)

@@ -46,21 +46,36 @@ private slots:
 
 void TableHistoryTest::stepsBeyondTheBudgetGoOutOfReach()
 {
+    // Five large rows after the empty first one; each step deletes one (never the last, so
+    // that every step holds the same) and holds it to undo.
     catalogue::Table table;
+    for (int i = 0; i < 5; ++i) {
+        table.Append(LargeRow());
+    }
     TCatalogueModel model(table);
     TTableHistory history;
-    const std::size_t step = TAddStep(model, table, LargeRow()).PayloadBytes();
+    const std::size_t step = [] {
+        catalogue::Table scratch;
+        scratch.Append(LargeRow());
+        scratch.Append(LargeRow());
+        scratch.SetCurrent(0, 2);
+        TCatalogueModel scratchModel(scratch);
+        const auto deletion = DeleteStep(scratchModel, scratch);
+        deletion->redo();
+        return deletion->PayloadBytes();
+    }();
+    table.SetCurrent(0, 2);
     for (int i = 0; i < 4; ++i) {
-        history.Push(std::make_unique<TAddStep>(model, table, LargeRow()));
+        history.Push(DeleteStep(model, table));
     }
-    QCOMPARE(table.RowCount(), 6);
+    QCOMPARE(table.RowCount(), 3);
 
     history.TrimToBudget(4 * step);
     QCOMPARE(StepsWithinReach(history), 4);
     history.TrimToBudget(2 * step);
     QCOMPARE(StepsWithinReach(history), 2);
-    // The steps out of reach stay done: their rows are still there.
-    QCOMPARE(table.RowCount(), 6);
+    // The steps out of reach stay done: their rows are still gone.
+    QCOMPARE(table.RowCount(), 3);
 
     // No budget at all: the last step done can still be taken back, and the undone one above
     // it, which counts, cannot go.
@@ -71,7 +86,7 @@ void TableHistoryTest::stepsBeyondTheBudgetGoOutOfReach()
     history.Redo();
     history.TrimToBudget(0);
     QCOMPARE(StepsWithinReach(history), 1);
-    QCOMPARE(table.RowCount(), 6);
+    QCOMPARE(table.RowCount(), 3);
 }
 
 QTEST_MAIN(TableHistoryTest)
