@@ -41,7 +41,8 @@ public:
     };
 
     // The one way the table changes: does `edit` (catalogue::Apply) and then, when given, makes
-    // `select` the current cell, and returns the edit that takes it back. The views learn of
+    // `select` the current cell (a cell the table has after the edit, the caller's to know), and
+    // returns the edit that takes it back. The views learn of
     // exactly the rows the edit touches: rows added, inserted or deleted as those rows when
     // they are one run (else one reset), one cell's text as that cell, a reorder or a replace by
     // one reset, never one a row. editAboutToBeApplied comes before the table changes and
