@@ -6,6 +6,7 @@
 
 #include "catalogue/error.h"
 #include "catalogue/overloaded.h"
+#include "catalogue/parallel.h"
 #include "catalogue/sort.h"
 
 namespace catalogue {
@@ -22,32 +23,18 @@ std::vector<int> RunOfRows(int first, std::size_t count)
     return rows;
 }
 
-// Turns an order into the one that takes it back, in place, so that no second order of the
-// same size is needed: afterwards order[order_before[i] - 1] is i + 1. Each cycle is walked
-// once, a position written marked by its sign until the walk is over.
-void InvertInPlace(std::vector<int>& order)
+// Fills `inverse` (as long as `order`) with the order that takes `order` back:
+// inverse[order[i] - 1] is i + 1. Each position is written once, from independent reads, over
+// all cores, so that the inverse of a 10,000,000-row order takes about what a copy of it takes.
+void Invert(const std::vector<int>& order, std::vector<int>& inverse)
 {
-    const std::size_t count = order.size();
-    for (std::size_t start = 0; start < count; ++start) {
-        if (order[start] < 0) {
-            continue; // written by the walk of its cycle
+    const std::size_t parts = detail::PartsFor(order.size());
+    detail::RunParts(parts, [&](std::size_t part) {
+        const detail::Range range = detail::PartOf(order.size(), parts, part);
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+            inverse[static_cast<std::size_t>(order[i]) - 1] = static_cast<int>(i) + 1;
         }
-        std::size_t at = start;
-        int from = order[start];
-        for (;;) {
-            const auto source = static_cast<std::size_t>(from) - 1;
-            const int next = order[source];
-            order[source] = -static_cast<int>(at + 1);
-            if (source == start) {
-                break;
-            }
-            at = source;
-            from = next;
-        }
-    }
-    for (int& position : order) {
-        position = -position;
-    }
+    });
 }
 
 TableEdit Do(AppendRows& edit, Table& table)
@@ -99,24 +86,24 @@ TableEdit Do(DeleteRows& edit, Table& table)
 
 TableEdit Do(ReorderRows& edit, Table& table)
 {
-    std::vector<int> order = std::move(edit.order);
-    try {
-        if (order.empty() && edit.sortColumn) {
-            // Throws before anything moves; a bad number only ends the order where it ends it.
-            order = PlanSort(table, *edit.sortColumn).order;
-        }
-        if (!order.empty()) {
-            table.PermuteDataRows(order);
-        }
-    } catch (const std::invalid_argument& error) {
-        edit.order = std::move(order);
-        throw std::out_of_range(error.what());
-    } catch (...) {
-        edit.order = std::move(order);
-        throw;
+    // Everything that may fail comes before the rows move: the plan, the room for the inverse
+    // and the check that the order is a permutation of the rows.
+    std::vector<int> planned;
+    if (edit.order.empty() && edit.sortColumn) {
+        // A bad number only ends the order where it ends it.
+        planned = PlanSort(table, *edit.sortColumn).order;
     }
-    InvertInPlace(order);
-    return ReorderRows{std::move(order), edit.undoesSortBy, edit.sortColumn};
+    const std::vector<int>& order = edit.order.empty() ? planned : edit.order;
+    std::vector<int> inverse(order.size());
+    if (!order.empty()) {
+        try {
+            table.PermuteDataRows(order);
+        } catch (const std::invalid_argument& error) {
+            throw std::out_of_range(error.what());
+        }
+        Invert(order, inverse);
+    }
+    return ReorderRows{std::move(inverse), edit.undoesSortBy, edit.sortColumn};
 }
 
 TableEdit Do(ReplaceRows& edit, Table& table)

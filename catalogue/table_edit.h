@@ -72,9 +72,11 @@ using TableEdit =
 // Does `edit` to `table` and returns the edit that takes it back, which done in turn gives an
 // edit of the same kind as `edit` again (a sort's undo gives the sort), except that rows
 // inserted at the end come back as rows appended: deleting the last rows is taken back by
-// appending them. The edit is taken as it is given: its order and table move into the table or
-// the returned edit, never copied, and what is left of it is of no further use. When Apply
-// throws, the edit is as it was given, so that it can be done later all the same.
+// appending them. The edit is taken as it is given: its table moves into the table or the
+// returned edit, never copied; rows move along the cycles of an order (Table::PermuteDataRows),
+// and the order that takes them back is worked out beside it over all cores. What is left of
+// the edit is of no further use, except when Apply throws: the edit is then as it was given, so
+// that it can be done later all the same.
 //
 // The current cell: a cell edit or a reorder leaves it; rows added, inserted or deleted leave
 // it as the table's row operations do (Table::Append, InsertRows, RemoveRows); a replace brings
