@@ -87,9 +87,10 @@ void BM_AddAndUndo(benchmark::State& state)
 {
     Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
-        TAddStep step(fixture.model, fixture.table, {"kind", "model", "maker", "1500", "3"});
-        step.redo();
-        step.undo();
+        const auto step =
+            AddStep(fixture.model, fixture.table, {"kind", "model", "maker", "1500", "3"});
+        step->redo();
+        step->undo();
     }
     Label(state);
 }
@@ -100,9 +101,9 @@ void BM_ChangeAndUndo(benchmark::State& state)
     Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     fixture.table.SetCurrent(catalogue::PriceColumn, fixture.table.RowCount() / 2);
     for (auto _ : state) {
-        TChangeStep step(fixture.model, fixture.table, "2750");
-        step.redo();
-        step.undo();
+        const auto step = ChangeStep(fixture.model, fixture.table, "2750");
+        step->redo();
+        step->undo();
     }
     Label(state);
 }
@@ -114,9 +115,9 @@ void BM_DeleteAndUndo(benchmark::State& state)
     Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     fixture.table.SetCurrent(catalogue::PriceColumn, fixture.table.RowCount() - 1);
     for (auto _ : state) {
-        TDeleteStep step(fixture.model, fixture.table);
-        step.redo();
-        step.undo();
+        const auto step = DeleteStep(fixture.model, fixture.table);
+        step->redo();
+        step->undo();
     }
     Label(state);
 }
@@ -128,9 +129,10 @@ void BM_SortAndUndo(benchmark::State& state)
     Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         catalogue::SortPlan plan = catalogue::PlanSort(fixture.table, catalogue::PriceColumn);
-        TSortStep step(fixture.model, fixture.table, catalogue::PriceColumn, std::move(plan.order));
-        step.redo();
-        step.undo();
+        const auto step =
+            SortStep(fixture.model, fixture.table, catalogue::PriceColumn, std::move(plan.order));
+        step->redo();
+        step->undo();
     }
     Label(state);
 }

@@ -143,8 +143,6 @@ private:
     // Keeps the step once its work is done, within the history's budget.
     void Record(std::unique_ptr<TTableStep> step);
     void ShowModification();
-    // The recovery copy follows each step done or taken back.
-    void JournalStep(const TTableStep& step, bool undone);
     // An undo or redo that brings the table back to what its file holds (or to the list Create
     // began) leaves nothing to recover: the copy goes, as after a save.
     void ForgetCopyWhenClean();
@@ -154,7 +152,8 @@ private:
     void MatchesFile(const catalogue::recovery::Identity& identity);
 
     // Declared in the order they depend on each other: the history's steps change the table
-    // through the model, and the model reads the table.
+    // through the model, and the model reads the table; the recovery keeper follows the
+    // model's edits.
     catalogue::Table table_;
     TCatalogueModel model_;
     TTableHistory history_;
