@@ -2,13 +2,14 @@
 // question before a save replaces a file that another program changed.
 
 #include "test_support.h"
+#include "tests/document/inline_runner.h"
 
 #include "catalogue/recovery/recovered_copy.h"
 #include "catalogue/recovery/recovery_copy.h"
+#include "document/CodePage1251.h"
+#include "document/RecoveryKeeper.h"
 #include "tests/support/first_advance_hold.h"
-#include "ui/RecoveryKeeper.h"
 #include "ui/RecoveryOffer.h"
-#include "ui/platform/CodePage1251.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -119,7 +120,7 @@ private slots:
         document.Add({"a", "b", "c", "1", "2"});
         document.Table().SetCurrent(1, 2);
         document.ChangeCurrentCell(W(u"Новое"));
-        document.Sort(&program_->Form1(), catalogue::PriceColumn);
+        document.Sort(runner_, catalogue::PriceColumn);
         document.DeleteCurrentRow();
         document.Undo();
         document.Undo();
@@ -156,8 +157,10 @@ private slots:
         QTest::newRow("a row added") << std::function([](TForm1& form) {
             form.Document().Add({"a", "b", "c", "1", "2"});
         });
-        QTest::newRow("a sort") << std::function(
-            [](TForm1& form) { form.Document().Sort(&form, catalogue::PriceColumn); });
+        QTest::newRow("a sort") << std::function([](TForm1& form) {
+            testing_document::InlineRunner runner;
+            form.Document().Sort(runner, catalogue::PriceColumn);
+        });
         QTest::newRow("a row deleted") << std::function([](TForm1& form) {
             form.Document().Table().SetCurrent(0, 2);
             form.Document().DeleteCurrentRow();
@@ -175,7 +178,7 @@ private slots:
             rows.push_back({"k", std::to_string(row), "m", std::to_string(row * 7919 % 1000), "1"});
         }
         testing_ui::OpenStock(*program_, rows);
-        QCOMPARE(document.Search(&program_->Form1(), catalogue::Criteria()), ManyRows);
+        QCOMPARE(document.Search(runner_, catalogue::Criteria()), ManyRows);
         QVERIFY(hold.WaitUntilHeld());
         change(program_->Form1());
         hold.Release();
@@ -203,7 +206,7 @@ private slots:
         if (search) {
             catalogue::Criteria criteria;
             criteria[catalogue::MakerColumn] = {true, "Nokia"};
-            QCOMPARE(document.Search(&program_->Form1(), criteria), 1);
+            QCOMPARE(document.Search(runner_, criteria), 1);
         } else {
             document.DeleteCurrentRow();
         }
@@ -262,7 +265,7 @@ private slots:
         const catalogue::Table base = StockTable();
         const std::filesystem::path copy =
             LeaveCopy(folder_, Named("/shop/stock.dat"), base,
-                      {JournalStep::Append({"x", "y", "z", "5", "6"})});
+                      {JournalStep{catalogue::AppendRows{{{"x", "y", "z", "5", "6"}}}}});
         catalogue::Table expected = base;
         expected.Append({"x", "y", "z", "5", "6"});
         program_->AnswerQuestions({answer});
@@ -289,7 +292,7 @@ private slots:
     void TwoCopiesNewestFirst()
     {
         LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
-        LeaveCopy(folder_, CopyOrigin(), StockTable(), {JournalStep::Delete(1)});
+        LeaveCopy(folder_, CopyOrigin(), StockTable(), {JournalStep{catalogue::DeleteRows{{1}}}});
         program_->AnswerQuestions({Answer::Cancel, Answer::Cancel});
         OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
         QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
@@ -303,7 +306,8 @@ private slots:
         const catalogue::Table base = StockTable();
         const std::filesystem::path copy =
             LeaveCopy(folder_, Named("stock.dat"), base,
-                      {JournalStep::Delete(1), JournalStep::SetCell(0, 1, "last")});
+                      {JournalStep{catalogue::DeleteRows{{1}}},
+                       JournalStep{catalogue::SetCellText{0, 1, "last"}}});
         // The last step's bytes torn.
         std::filesystem::resize_file(copy, std::filesystem::file_size(copy) - 2);
         catalogue::Table expected = base;
@@ -417,6 +421,7 @@ private slots:
 
 private:
     std::unique_ptr<Program> program_;
+    testing_document::InlineRunner runner_;
     std::filesystem::path folder_;
 };
 
