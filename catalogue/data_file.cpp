@@ -1,6 +1,7 @@
 #include "catalogue/data_file.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <new>
 #include <span>
@@ -14,6 +15,7 @@
 #include "catalogue/integer_text.h"
 #include "catalogue/progress_steps.h"
 #include "catalogue/record.h"
+#include "catalogue/recovery/file_identity.h"
 #include "catalogue/table.h"
 
 namespace catalogue {
@@ -38,17 +40,15 @@ void EncodeTableRow(const Table& table, int row, std::span<char, RecordSize> out
     }
 }
 
-TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
+TableRead ReadRecords(detail::RecordReader& reader, Progress* progress)
 {
-    detail::RecordReader reader(file, detail::RecordReader::NoDataFile::Fails,
-                                detail::RecordReader::InterruptedSave::Finish);
     TableRead read;
     read.finishedInterruptedSave = reader.FinishedInterruptedSave();
     if (reader.CompleteRecords() == 0) {
         if (reader.HasTail()) {
             // A short first record: its row is raised into existence, holding what it held.
             read.change = TableRead::Change::RaiseToOneDataRow;
-            read.error = Error(std::string(ReadBeyondEndMessage));
+            read.error = std::make_exception_ptr(Error(std::string(ReadBeyondEndMessage)));
         }
         return read;
     }
@@ -62,7 +62,7 @@ TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
     try {
         loaded.SetRowCount(static_cast<int>(reader.CompleteRecords()) + 1);
     } catch (const std::bad_alloc&) {
-        throw OpenError(std::string(OutOfMemoryMessage)); // nothing read, the table as it was
+        throw OutOfMemoryBeforeChange(); // nothing read, the table as it was
     }
     bool whole = false;
     int r = 1; // the row of the next record
@@ -94,7 +94,7 @@ TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
     }
     read.change = TableRead::Change::ReplaceRows;
     if (!whole) {
-        read.error = Error(std::string(ReadBeyondEndMessage));
+        read.error = std::make_exception_ptr(Error(std::string(ReadBeyondEndMessage)));
     }
     return read;
 }
@@ -104,31 +104,49 @@ TableRead ReadRecords(const std::filesystem::path& file, Progress* progress)
 TableRead ReadDataFile(const std::filesystem::path& file, Progress* progress)
 {
     try {
-        return ReadRecords(file, progress);
+        detail::RecordReader reader(file, detail::RecordReader::NoDataFile::Fails,
+                                    detail::RecordReader::InterruptedSave::Finish);
+        TableRead read = ReadRecords(reader, progress);
+        // The file the records came from, through the descriptor they were read by: another
+        // program's save since then does not pass for it. Where an interrupted save's redo
+        // copy was read instead, the file itself is what the name holds now.
+        const int fd = reader.DataFileDescriptor();
+        read.identity = fd >= 0 ? recovery::ReadIdentity(fd) : recovery::ReadIdentity(file);
+        return read;
     } catch (const std::bad_alloc&) {
         // Nothing read yet: memory ran out before the first record.
-        throw Error(std::string(OutOfMemoryMessage));
+        throw OutOfMemory();
     }
 }
 
-void Load(const std::filesystem::path& file, Table& table, Progress* progress)
+recovery::Identity Load(const std::filesystem::path& file, Table& table, Progress* progress)
 {
     TableRead read = ReadDataFile(file, progress);
     ApplyRead(read, table);
     if (read.error) {
-        throw *read.error;
+        std::rethrow_exception(read.error);
     }
+    return read.identity;
 }
 
-void Save(const std::filesystem::path& file, const Table& table, Progress* progress)
+recovery::Identity Save(const std::filesystem::path& file, const Table& table, Progress* progress)
 {
     WriteOptions options;
     options.progress = progress;
-    Save(file, table, options);
+    return Save(file, table, options);
 }
 
-void Save(const std::filesystem::path& file, const Table& table, const WriteOptions& options)
+recovery::Identity Save(const std::filesystem::path& file, const Table& table,
+                        const WriteOptions& asked)
 {
+    recovery::Identity saved;
+    WriteOptions options = asked;
+    options.written = [&saved, &asked](int fd) {
+        saved = recovery::ReadIdentity(fd);
+        if (asked.written) {
+            asked.written(fd);
+        }
+    };
     Progress* const progress = options.progress;
     if (file.empty()) {
         throw Error(std::string(InvalidFilenameMessage));
@@ -145,7 +163,7 @@ void Save(const std::filesystem::path& file, const Table& table, const WriteOpti
             progress->SetTotal(size);
         }
         WriteFileSafely(file, std::string_view(stored->data(), stored->size()), options);
-        return;
+        return saved;
     }
     if (progress != nullptr) {
         progress->SetTotal(records + size);
@@ -165,6 +183,7 @@ void Save(const std::filesystem::path& file, const Table& table, const WriteOpti
     ThrowIfStopRequested(progress);
     WriteFileSafely(file, std::string_view(buffer.get(), size), options);
     steps.Flush();
+    return saved;
 }
 
 } // namespace catalogue

@@ -4,6 +4,7 @@
 
 #include "catalogue/file/safe_file_write.h"
 #include "catalogue/progress.h"
+#include "catalogue/recovery/file_identity.h"
 #include "catalogue/table_read.h"
 
 namespace catalogue {
@@ -32,7 +33,10 @@ namespace catalogue {
 // several threads; the call returns when all is done. With `progress`, its total is the number of
 // complete records and it advances as they are read; a stop it asks for throws Cancelled within
 // about a tenth of a second and leaves the table exactly as it was before the call.
-void Load(const std::filesystem::path& file, Table& table, Progress* progress = nullptr);
+// Returns the identity of the file read (TableRead::identity), taken from the descriptor the
+// records were read by.
+recovery::Identity Load(const std::filesystem::path& file, Table& table,
+                        Progress* progress = nullptr);
 
 // Load in two steps, for a window that goes on showing the table while the file is read on
 // another thread: ReadDataFile reads the file and touches no table; ApplyRead then does what
@@ -52,9 +56,13 @@ TableRead ReadDataFile(const std::filesystem::path& file, Progress* progress = n
 // The table is never changed. With `progress`, its total is the records to convert (none when
 // every row is a loaded record) and the bytes to write, and it advances through both; a stop it
 // asks for throws Cancelled and leaves the former file as it was (and no temporary file).
-void Save(const std::filesystem::path& file, const Table& table, Progress* progress = nullptr);
+// Returns the identity of the file written, taken from the descriptor the write held
+// (WriteOptions::written): what the name held once the save was done, not what it holds later.
+recovery::Identity Save(const std::filesystem::path& file, const Table& table,
+                        Progress* progress = nullptr);
 // The same, the bytes written with `options` (its progress as above; its stillExpected may end
-// the save with FileChangedMeanwhile and nothing written).
-void Save(const std::filesystem::path& file, const Table& table, const WriteOptions& options);
+// the save with FileChangedMeanwhile and nothing written; its written is called as well).
+recovery::Identity Save(const std::filesystem::path& file, const Table& table,
+                        const WriteOptions& options);
 
 } // namespace catalogue

@@ -2,6 +2,13 @@
 
 namespace catalogue {
 
+OutOfMemory::OutOfMemory() : Error(std::string(OutOfMemoryMessage)) {}
+
+// The virtual base is built here, by the most derived class; the bases' own calls are skipped.
+OutOfMemoryBeforeChange::OutOfMemoryBeforeChange()
+    : Error(std::string(OutOfMemoryMessage)), OpenError(std::string(OutOfMemoryMessage))
+{}
+
 std::string NotAnIntegerMessage(std::string_view text)
 {
     std::string message;

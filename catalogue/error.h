@@ -16,11 +16,28 @@ public:
 
 // An Error thrown before an operation read or changed anything: the file could not be opened,
 // is no data file, or is too large for the memory there is. Whoever asked for the file may go on
-// as if it had never been named.
-class OpenError : public Error
+// as if it had never been named. Error is a virtual base so that OutOfMemoryBeforeChange is one
+// Error that both OpenError and OutOfMemory catch.
+class OpenError : public virtual Error
 {
 public:
-    using Error::Error;
+    explicit OpenError(const std::string& message) : Error(message) {}
+};
+
+// "Out of memory": the memory the process may use ran out, or a step saw beforehand that it
+// would. Caught by its type, so that the step may give memory back and try again.
+class OutOfMemory : public virtual Error
+{
+public:
+    OutOfMemory();
+};
+
+// Memory ran out, or would have, before the operation read or changed anything: an OpenError as
+// much as an OutOfMemory.
+class OutOfMemoryBeforeChange : public OpenError, public OutOfMemory
+{
+public:
+    OutOfMemoryBeforeChange();
 };
 
 // A write that found, once it held the file's lock, that the file was no longer the one its

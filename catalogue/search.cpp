@@ -1,6 +1,7 @@
 #include "catalogue/search.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <optional>
 
@@ -64,7 +65,7 @@ private:
             return;
         }
         // The rows held so far are in what the process uses already; while the table moves,
-        // the new block stands beside them. "Out of memory" (OpenError) when it has no room.
+        // the new block stands beside them. OutOfMemoryBeforeChange when it has no room.
         RequireMemory(rows * Table::BytesPerRow);
         rows_.SetRowCount(static_cast<int>(rows) + 1);
         room_ = rows;
@@ -120,7 +121,7 @@ void Search(const std::filesystem::path& file, const Criteria& criteria, Table& 
     TableRead read = ReadMatches(file, criteria, progress);
     ApplyRead(read, table);
     if (read.error) {
-        throw *read.error;
+        std::rethrow_exception(read.error);
     }
 }
 
@@ -154,7 +155,7 @@ TableRead ReadMatches(const std::filesystem::path& file, const Criteria& criteri
     } catch (const Cancelled&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw Error(std::string(OutOfMemoryMessage));
+        throw OutOfMemory();
     } catch (const OpenError&) {
         throw; // the room for the rows found was not there
     } catch (...) {
@@ -164,7 +165,7 @@ TableRead ReadMatches(const std::filesystem::path& file, const Criteria& criteri
         read.change = TableRead::Change::ReplaceRows;
     }
     if (!whole && !read.error) {
-        read.error = Error(std::string(ReadBeyondEndMessage));
+        read.error = std::make_exception_ptr(Error(std::string(ReadBeyondEndMessage)));
     }
     return read;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -309,8 +310,9 @@ SortPlan PlanByNumber(const Table& table, int column, Progress* progress)
             // The exchange sort's first pass converts the rows in order; it reaches this one
             // after one bubble pass over the rows before it, and fails on it.
             const int row = static_cast<int>(*bad) + 1;
-            return {FirstBubblePass(table, keys.get(), *bad),
-                    NotAnIntegerCell(table.Cells(column, row), column, row)};
+            return {
+                FirstBubblePass(table, keys.get(), *bad),
+                std::make_exception_ptr(NotAnIntegerCell(table.Cells(column, row), column, row))};
         }
     }
     RadixSortByHighHalf(keys, dataRows, progress);
@@ -361,7 +363,7 @@ void ApplySort(Table& table, const SortPlan& plan)
         table.PermuteDataRows(plan.order);
     }
     if (plan.error) {
-        throw *plan.error;
+        std::rethrow_exception(plan.error);
     }
 }
 

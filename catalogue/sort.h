@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <exception>
 #include <string>
 #include <vector>
 
-#include "catalogue/error.h"
 #include "catalogue/progress.h"
 
 namespace catalogue {
@@ -41,15 +40,16 @@ struct SortPlan
     // The order to give the data rows, as Table::PermuteDataRows takes it; empty when they
     // keep theirs.
     std::vector<int> order;
-    // The error that ends the sort once the rows have that order: a cell that is not a number,
-    // named as it stands in that order (the sort stops before it moves that row).
-    std::optional<NotAnIntegerCell> error;
+    // The error that ends the sort once the rows have that order, kept as a read keeps its own
+    // (TableRead::error): a NotAnIntegerCell naming the cell as it stands in that order (the
+    // sort stops before it moves that row). Empty when the sort is whole.
+    std::exception_ptr error;
 };
 
 // Works out what Sort does to the table, with its progress and its stop (Cancelled), changing
 // nothing; it reads the table as its other const members do. Before anything else, when
 // SortMemoryNeed is more than the memory the process may still use (catalogue/file/
-// memory_room.h), throws OpenError "Out of memory"; std::bad_alloc where the system refuses
+// memory_room.h), throws OutOfMemoryBeforeChange; std::bad_alloc where the system refuses
 // memory all the same.
 SortPlan PlanSort(const Table& table, int column, Progress* progress = nullptr);
 

@@ -312,21 +312,26 @@ RowTexts Table::Texts(int row) const
     return RecordTexts(records_[r]);
 }
 
+void Table::Keep(RowTexts texts, Record& record, std::unique_ptr<RowTexts>& kept)
+{
+    Record encoded{};
+    if (IsEmpty(texts)) {
+        record = EmptyRow();
+        kept.reset();
+    } else if (ToRecord(texts, encoded)) {
+        record = encoded;
+        kept.reset();
+    } else if (kept) {
+        *kept = std::move(texts);
+    } else {
+        kept = std::make_unique<RowTexts>(std::move(texts));
+    }
+}
+
 void Table::Store(int row, RowTexts texts)
 {
     const auto r = static_cast<std::size_t>(row);
-    Record record{};
-    if (IsEmpty(texts)) {
-        records_[r] = EmptyRow();
-        texts_[r].reset();
-    } else if (ToRecord(texts, record)) {
-        records_[r] = record;
-        texts_[r].reset();
-    } else if (texts_[r]) {
-        *texts_[r] = std::move(texts);
-    } else {
-        texts_[r] = std::make_unique<RowTexts>(std::move(texts));
-    }
+    Keep(std::move(texts), records_[r], texts_[r]);
 }
 
 std::string Table::Cells(int col, int row) const
@@ -452,6 +457,97 @@ void Table::InsertRow(int row, RowTexts texts)
     }
     Store(row, std::move(texts));
     FixCurrentRow();
+}
+
+namespace {
+
+// Whether `positions` is strictly ascending within first..last.
+bool AscendingWithin(std::span<const int> positions, int first, int last)
+{
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (positions[i] < first || positions[i] > last ||
+            (i > 0 && positions[i] <= positions[i - 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void Table::InsertRows(std::span<const int> positions, std::vector<RowTexts> rows)
+{
+    const std::size_t count = positions.size();
+    if (rows.size() != count ||
+        !AscendingWithin(positions, 1, RowCount() + static_cast<int>(count) - 1)) {
+        throw std::out_of_range("catalogue::Table::InsertRows: positions that do not fit");
+    }
+    if (count == 0) {
+        return;
+    }
+    // Everything that may fail comes first: the new rows as they will be kept, then the room.
+    std::vector<Record> newRecords(count);
+    std::vector<std::unique_ptr<RowTexts>> newTexts(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Keep(std::move(rows[i]), newRecords[i], newTexts[i]);
+    }
+    const std::size_t before = records_.size();
+    records_.resize(before + count);
+    try {
+        texts_.resize(before + count);
+    } catch (...) {
+        records_.resize(before);
+        throw;
+    }
+    // From the end down: the old rows after each new one move down by the new rows before
+    // them, so every row moves once.
+    std::size_t end = before + count;
+    std::size_t sourceEnd = before;
+    for (std::size_t i = count; i-- > 0;) {
+        const auto at = static_cast<std::size_t>(positions[i]);
+        const std::size_t after = end - (at + 1);
+        const auto from = static_cast<std::ptrdiff_t>(sourceEnd - after);
+        const auto to = static_cast<std::ptrdiff_t>(end);
+        std::move_backward(records_.begin() + from,
+                           records_.begin() + from + static_cast<std::ptrdiff_t>(after),
+                           records_.begin() + to);
+        std::move_backward(texts_.begin() + from,
+                           texts_.begin() + from + static_cast<std::ptrdiff_t>(after),
+                           texts_.begin() + to);
+        sourceEnd -= after;
+        records_[at] = newRecords[i];
+        texts_[at] = std::move(newTexts[i]);
+        end = at;
+    }
+    FixCurrentRow();
+}
+
+std::vector<RowTexts> Table::RemoveRows(std::span<const int> positions)
+{
+    if (!AscendingWithin(positions, 1, RowCount() - 1)) {
+        throw std::out_of_range("catalogue::Table::RemoveRows: positions that do not fit");
+    }
+    std::vector<RowTexts> removed;
+    removed.reserve(positions.size());
+    for (const int row : positions) {
+        removed.push_back(Texts(row));
+    }
+    // Each run of rows between two removed ones moves up at once.
+    auto to = static_cast<std::size_t>(positions.empty() ? RowCount() : positions.front());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const auto from = static_cast<std::ptrdiff_t>(positions[i]) + 1;
+        const auto end =
+            static_cast<std::ptrdiff_t>(i + 1 < positions.size() ? positions[i + 1] : RowCount());
+        std::move(records_.begin() + from, records_.begin() + end,
+                  records_.begin() + static_cast<std::ptrdiff_t>(to));
+        std::move(texts_.begin() + from, texts_.begin() + end,
+                  texts_.begin() + static_cast<std::ptrdiff_t>(to));
+        to += static_cast<std::size_t>(end - from);
+    }
+    texts_.resize(to);
+    records_.resize(to);
+    FixCurrentRow();
+    return removed;
 }
 
 void Table::DeleteRow()

@@ -81,6 +81,18 @@ public:
     // the current cell stays, except that with RowCount() == 1 before, the current row becomes
     // 1. Throws std::out_of_range for a row outside 1..RowCount(), the table then unchanged.
     void InsertRow(int row, RowTexts texts);
+    // Puts rows[i] in as data row positions[i] of the table afterwards, the rows from there on
+    // moving down, in one pass over the rows after the first position. `positions` is strictly
+    // ascending, from 1 up to RowCount() + rows.size() - 1, one a row. The current cell as
+    // InsertRow leaves it. Throws std::out_of_range for positions that do not fit, std::bad_alloc
+    // when memory runs out; the table is then unchanged.
+    void InsertRows(std::span<const int> positions, std::vector<RowTexts> rows);
+    // Takes out the data rows at `positions` (strictly ascending, 1..RowCount()-1), the later
+    // rows moving up, in one pass, and returns their texts in that order. The current row stays
+    // unless it no longer exists: then the new last row (0 with the header row alone). Throws
+    // std::out_of_range for positions that do not fit, std::bad_alloc when memory runs out; the
+    // table is then unchanged.
+    std::vector<RowTexts> RemoveRows(std::span<const int> positions);
     // Deletes the current row: later rows move up one, the count drops by one, and the current
     // cell moves to the new last row if it was the last one. With RowCount() == 1 it does nothing.
     void DeleteRow();
@@ -148,6 +160,8 @@ private:
     void MoveAlongCycles(std::span<const int> order);
     // Keeps `texts` as row `row`, as a record when they are exactly one's texts.
     void Store(int row, RowTexts texts);
+    // Keeps `texts` as `record` and `kept`, the way Store keeps a row.
+    static void Keep(RowTexts texts, Record& record, std::unique_ptr<RowTexts>& kept);
 
     // Row r is texts_[r] when that is set, else the record records_[r] (or, with the length
     // byte of its first text 0xFF, which no record has, a row of empty cells).

@@ -21,16 +21,16 @@ void ApplyRead(TableRead& read, Table& table)
     }
 }
 
-Error CaughtReadError()
+std::exception_ptr CaughtReadError()
 {
     try {
         throw;
-    } catch (const Error& error) {
-        return error;
+    } catch (const Error&) {
+        return std::current_exception();
     } catch (const std::bad_alloc&) {
-        return Error(std::string(OutOfMemoryMessage));
+        return std::make_exception_ptr(OutOfMemory());
     } catch (const std::length_error&) {
-        return Error(std::string(OutOfMemoryMessage));
+        return std::make_exception_ptr(OutOfMemory());
     }
 }
 

@@ -151,7 +151,7 @@ void LeaveRecoveryCopy(const std::filesystem::path& folder, const std::string& n
 bool SaveProgressWindow(Program& program, const QString& name, const QString& picture)
 {
     testsupport::FirstAdvanceHold hold;
-    platform::LongOperation::StepObserver = &hold;
+    LongOperation::StepObserver = &hold;
     bool saved = false;
     {
         const ModalAnswer progress = WhenModal<QProgressDialog>([&](QProgressDialog* window) {
@@ -165,7 +165,7 @@ bool SaveProgressWindow(Program& program, const QString& name, const QString& pi
         });
         OpenThroughButton(program, name);
     }
-    platform::LongOperation::StepObserver = nullptr;
+    LongOperation::StepObserver = nullptr;
     return saved;
 }
 

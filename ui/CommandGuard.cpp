@@ -6,8 +6,6 @@
 #include <new>
 #include <stdexcept>
 
-namespace platform {
-
 std::string_view CommandErrorMessage(const std::exception& error) noexcept
 {
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ||
@@ -20,10 +18,8 @@ std::string_view CommandErrorMessage(const std::exception& error) noexcept
 void ShowCommandError(QWidget* window, const std::exception& error) noexcept
 {
     try {
-        ShowErrorBox(window, CommandErrorMessage(error));
+        platform::ShowErrorBox(window, CommandErrorMessage(error));
     } catch (const std::exception&) {
         // Nothing more can be told; the command is over and the window goes on.
     }
 }
-
-} // namespace platform

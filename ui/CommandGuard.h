@@ -14,8 +14,6 @@
 
 class QWidget;
 
-namespace platform {
-
 // The message the error box shows for an error that ended a command. The catalogue's errors
 // (catalogue::Error) carry the message for the user in what(); memory running out, or a size
 // beyond what the standard containers can hold (std::bad_alloc, std::length_error), reads
@@ -39,5 +37,3 @@ void RunCommand(QWidget* window, Command&& command) noexcept
     }
     LongOperation::RunExitAsked();
 }
-
-} // namespace platform

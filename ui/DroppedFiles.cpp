@@ -29,7 +29,7 @@ void TForm1::FileDropped(const QString& path)
         if (!SettleUnsavedChanges(this, document_, *SaveDialog1)) {
             return;
         }
-        document_.Read(this, path);
+        document_.Read(runner_, path);
         SetTitle();
     });
 }

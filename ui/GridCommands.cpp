@@ -2,7 +2,7 @@
 // its columns be resized, the popup greys its entries where they have no cell to act on, F2 and
 // Return ask to change the current cell, and a cell that stopped a save or a sort is shown.
 
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
 #include "ui/Unit1.h"
 #include "ui/platform/DesignedGrid.h"
 #include "ui/platform/EditKeys.h"

@@ -22,8 +22,6 @@
 #include <thread>
 #include <utility>
 
-namespace platform {
-
 std::chrono::milliseconds LongOperation::ProgressWindowDelay{500};
 std::chrono::milliseconds LongOperation::ProgressBarInterval{100};
 catalogue::ProgressObserver* LongOperation::StepObserver = nullptr;
@@ -250,7 +248,7 @@ public:
         barTimer_.stop();
         if (progressWindow_ != nullptr) {
             progressWindow_.reset();
-            ReturnKeyboardTo(window_);
+            platform::ReturnKeyboardTo(window_);
         }
     }
     ProgressWindowShow(const ProgressWindowShow&) = delete;
@@ -341,5 +339,3 @@ QString StepOnFile(const QString& step, const QString& file)
 {
     return step + u' ' + QFileInfo(file).fileName() + u'…';
 }
-
-} // namespace platform

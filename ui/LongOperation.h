@@ -6,6 +6,7 @@
 // window, whose "Отмена" asks the step to stop.
 
 #include "catalogue/progress.h"
+#include "document/StepRunner.h"
 
 #include <QString>
 
@@ -17,8 +18,6 @@
 
 class QAction;
 class QWidget;
-
-namespace platform {
 
 class LongOperation
 {
@@ -36,14 +35,9 @@ public:
     // The object name of the progress window.
     static const char* const WindowName;
 
-    // What the user's asking to end the program during a step does to the step: one that
-    // writes (a save, an export) finishes, so that nothing is left half written; one that
-    // reads or reorders (an open, a search, a sort) stops, as by "Отмена".
-    enum class OnExit
-    {
-        Finish,
-        Stop,
-    };
+    // What an exit asked during a step does to it (TStepRunner::OnExit): a step that stops
+    // does so as by "Отмена".
+    using OnExit = TStepRunner::OnExit;
 
     // The program's exit command and the window it belongs to. During a step their input is
     // not dropped as every other input is: the closing of that window and the command's keys,
@@ -96,5 +90,3 @@ auto LongOperation::Run(QWidget* window, const QString& step, OnExit onExit, Wor
         return std::move(*result);
     }
 }
-
-} // namespace platform

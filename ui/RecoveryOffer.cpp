@@ -1,11 +1,11 @@
 #include "ui/RecoveryOffer.h"
 
 #include "catalogue/recovery/recovered_copy.h"
-#include "ui/CatalogueDocument.h"
-#include "ui/RecoveryKeeper.h"
+#include "document/CatalogueDocument.h"
+#include "document/CodePage1251.h"
+#include "document/RecoveryKeeper.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/QuestionBox.h"
-#include "ui/platform/CodePage1251.h"
 
 #include <QDateTime>
 #include <QFile>

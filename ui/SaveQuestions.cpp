@@ -1,11 +1,14 @@
 #include "ui/SaveQuestions.h"
 
-#include "ui/CatalogueDocument.h"
+#include "document/CatalogueDocument.h"
 #include "ui/StatusLine.h"
+#include "ui/WindowStepRunner.h"
 #include "ui/dialogs/FileDialogs.h"
+#include "ui/dialogs/InformationBox.h"
 #include "ui/dialogs/QuestionBox.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -61,9 +64,11 @@ bool SaveReplacing(QWidget* window, TCatalogueDocument& document, const QString&
 
 bool SaveDocument(QWidget* window, TCatalogueDocument& document)
 {
-    return SaveReplacing(
-        window, document, document.FileName(),
-        [window, &document](const auto& expected) { document.Save(window, expected); });
+    return SaveReplacing(window, document, document.FileName(),
+                         [window, &document](const auto& expected) {
+                             TWindowStepRunner runner(window);
+                             document.Save(runner, expected);
+                         });
 }
 
 bool SaveDocumentAs(QWidget* window, TCatalogueDocument& document, QFileDialog& dialog)
@@ -71,7 +76,8 @@ bool SaveDocumentAs(QWidget* window, TCatalogueDocument& document, QFileDialog& 
     const std::optional<QString> name = platform::Execute(dialog);
     return name &&
            SaveReplacing(window, document, *name, [window, &document, &name](const auto& expected) {
-               document.SaveAs(window, *name, expected);
+               TWindowStepRunner runner(window);
+               document.SaveAs(runner, *name, expected);
            });
 }
 
@@ -96,4 +102,14 @@ bool SettleUnsavedChanges(QWidget* window, TCatalogueDocument& document, QFileDi
         break;
     }
     return false;
+}
+
+void TellFinishedSaves(QWidget* window, TCatalogueDocument& document)
+{
+    QObject::connect(
+        &document, &TCatalogueDocument::interruptedSaveFinished, window,
+        [window](const QString& name) {
+            platform::ShowInformationBox(
+                window, QStringLiteral("Сохранение файла %1 было прервано и завершено.").arg(name));
+        });
 }

@@ -28,3 +28,7 @@ bool SaveDocumentAs(QWidget* window, TCatalogueDocument& document, QFileDialog& 
 // ask); false for "Отмена" or a save not done. Throws what a save throws, and the command then
 // does not go on either.
 bool SettleUnsavedChanges(QWidget* window, TCatalogueDocument& document, QFileDialog& saveDialog);
+
+// From now on, when a read of `document` finishes a save that a kill cut short, tells the user
+// in an information box over `window`.
+void TellFinishedSaves(QWidget* window, TCatalogueDocument& document);

@@ -1,7 +1,7 @@
 #include "ui/Startup.h"
 
+#include "document/RecoveryKeeper.h"
 #include "ui/CommandGuard.h"
-#include "ui/RecoveryKeeper.h"
 #include "ui/RecoveryOffer.h"
 #include "ui/platform/ApplicationSetup.h"
 #include "ui/platform/ShutdownHooks.h"
@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-TProgramWindows::TProgramWindows()
+TProgramWindows::TProgramWindows() : Form1(Document)
 {
     Form1.Form2 = &Form2;
     QObject::connect(&Form2, &TForm2::SearchRequested, &Form1, &TForm1::Form2SearchRequested);
@@ -35,7 +35,7 @@ int RunProgram(int& argc, char** argv)
     QApplication application(argc, argv);
     platform::PrepareApplication(application);
     TProgramWindows windows;
-    TCatalogueDocument& document = windows.Form1.Document();
+    TCatalogueDocument& document = windows.Document;
     const std::filesystem::path folder = RecoveryFolder();
     try {
         document.KeepRecoveryCopy(folder);
@@ -54,8 +54,7 @@ int RunProgram(int& argc, char** argv)
     windows.Form1.activateWindow();
     // Asked once the loop runs, over the window shown.
     QTimer::singleShot(0, &windows.Form1, [&windows, &document, &folder] {
-        platform::RunCommand(&windows.Form1,
-                             [&] { OfferRecoveries(&windows.Form1, document, folder); });
+        RunCommand(&windows.Form1, [&] { OfferRecoveries(&windows.Form1, document, folder); });
     });
     return QApplication::exec();
 }

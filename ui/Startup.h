@@ -7,12 +7,14 @@
 
 #include <filesystem>
 
-// The two windows as start-up creates them: the main window first, then the search window,
-// hidden; nothing is shown yet.
+// The document and the two windows as start-up creates them: the main window first, then the search
+// window, hidden; nothing is shown yet.
 struct TProgramWindows
 {
     TProgramWindows();
 
+    // Before the windows, which show it, and gone after them.
+    TCatalogueDocument Document;
     TForm1 Form1;
     TForm2 Form2;
 };

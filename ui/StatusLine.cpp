@@ -1,6 +1,6 @@
 #include "ui/StatusLine.h"
 
-#include "ui/CatalogueDocument.h"
+#include "document/CatalogueDocument.h"
 #include "ui/StockValue.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/platform/CutLabel.h"

@@ -1,6 +1,6 @@
 #include "ui/StockValue.h"
 
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
 
 TStockValue::TStockValue(const catalogue::Table& table, TCatalogueModel& model, QObject* parent)
     : QObject(parent), table_(table), model_(model)

@@ -4,7 +4,8 @@
 // document (title, Edit menu, current cell), and its commands, each the document's work once
 // the user has answered.
 
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
+#include "document/FileSystem.h"
 #include "ui/CommandGuard.h"
 #include "ui/LongOperation.h"
 #include "ui/StatusLine.h"
@@ -19,7 +20,6 @@
 #include "ui/platform/DesignedControls.h"
 #include "ui/platform/DesignedGrid.h"
 #include "ui/platform/DesignedMenus.h"
-#include "ui/platform/FileSystem.h"
 #include "ui/platform/KeyboardFocus.h"
 #include "ui/platform/MenuKeys.h"
 #include "ui/platform/WindowAbove.h"
@@ -52,7 +52,7 @@ constexpr int ColumnWidths[catalogue::ColumnCount] = {141, 175, 188, 78, 84};
 
 } // namespace
 
-TForm1::TForm1() : clientArea_(this)
+TForm1::TForm1(TCatalogueDocument& document) : document_(document), clientArea_(this)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(platform::ProgramName());
@@ -142,7 +142,7 @@ void TForm1::BuildMenus()
     WithKeys(AddEntry(N1, "N18", QStringLiteral("Печать..."), this, &TForm1::N18Click),
              QKeySequence::Print);
     N1->addSeparator();
-    platform::LongOperation::SetExitCommand(
+    LongOperation::SetExitCommand(
         this, WithKeys(AddEntry(N1, "N6", QStringLiteral("Выход"), this, &TForm1::N6Click),
                        QKeySequence::Quit));
 
@@ -176,6 +176,7 @@ void TForm1::WireDocument()
     connect(&document_, &TCatalogueDocument::fileNameChanged, this, &TForm1::SetTitle);
     connect(&document_, &TCatalogueDocument::historyChanged, this, &TForm1::ShowHistory);
     connect(&document_, &TCatalogueDocument::stepped, this, &TForm1::ShowCurrentCell);
+    TellFinishedSaves(this, document_);
     ShowHistory();
 }
 
@@ -220,7 +221,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     Run([this, &mayClose] {
         mayClose = SettleUnsavedChanges(this, document_, *SaveDialog1);
         // An exit asked during the question's save is this one.
-        platform::LongOperation::TakeExitAsked();
+        LongOperation::TakeExitAsked();
     });
     if (!mayClose) {
         event->ignore();
@@ -315,7 +316,7 @@ void TForm1::Button5Click()
 
 void TForm1::Form2SearchRequested(const catalogue::Criteria& criteria)
 {
-    platform::RunCommand(Form2, [this, &criteria] {
+    RunCommand(Form2, [this, &criteria] {
         Search(criteria);
         // Only a search that ended normally closes the window; after an error it stays open
         // for the criterion to be corrected.
@@ -325,8 +326,8 @@ void TForm1::Form2SearchRequested(const catalogue::Criteria& criteria)
 
 void TForm1::Search(const catalogue::Criteria& criteria)
 {
-    const std::optional<int> found =
-        document_.Search(Form2->isVisible() ? static_cast<QWidget*>(Form2) : this, criteria);
+    TWindowStepRunner over(Form2->isVisible() ? static_cast<QWidget*>(Form2) : this);
+    const std::optional<int> found = document_.Search(over, criteria);
     StatusBar1->ShowSearch(found, DataFileName());
 }
 
@@ -353,7 +354,7 @@ void TForm1::StringGrid1Click()
 
 void TForm1::Sort(int column)
 {
-    Run([this, column] { document_.Sort(this, column); });
+    Run([this, column] { document_.Sort(runner_, column); });
 }
 
 void TForm1::N12Click()
@@ -370,7 +371,7 @@ void TForm1::N17Click()
 {
     Run([this] {
         if (const std::optional<QString> name = platform::Execute(*ExportDialog1)) {
-            document_.Export(this, *name, &platform::ExportCsv);
+            document_.Export(runner_, *name, &platform::ExportCsv);
         }
     });
 }

@@ -2,13 +2,14 @@
 
 // Unit1: the main window. It shows the document's table in the grid and the name of its data
 // file in the title, and runs every command: it asks the user what the command needs and hands
-// the work to the document (ui/CatalogueDocument.h). The questions of a save are
+// the work to the document (document/CatalogueDocument.h). The questions of a save are
 // ui/SaveQuestions.h's.
 
 #include "catalogue/catalogue.h"
-#include "ui/CatalogueDocument.h"
+#include "document/CatalogueDocument.h"
 #include "ui/CommandGuard.h"
 #include "ui/SaveQuestions.h"
+#include "ui/WindowStepRunner.h"
 #include "ui/dialogs/FileDialogs.h"
 
 #include <QMainWindow>
@@ -32,8 +33,9 @@ class TForm1 : public QMainWindow
     Q_OBJECT
 
 public:
-    // Builds the window as designed and runs FormCreate; nothing is shown yet.
-    TForm1();
+    // Builds the window as designed over `document`, which start-up owns and which outlives
+    // it, and runs FormCreate; nothing is shown yet.
+    explicit TForm1(TCatalogueDocument& document);
 
     // The current data file (the document's): empty at start-up; as the file dialogs return it
     // (a full path) or as typed into the Create prompt. Create, Open and Save as set it; Save
@@ -64,7 +66,7 @@ public:
     void ReadFromFile()
     {
         if (const std::optional<QString> name = platform::Execute(*OpenDialog1)) {
-            document_.Read(this, *name);
+            document_.Read(runner_, *name);
         }
     }
     bool Save() { return SaveDocument(this, document_); }
@@ -117,14 +119,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Runs a command of this window (platform::RunCommand). A save or a sort stopped by a cell
-    // that is not a number makes that cell current and scrolls to it before the error box
-    // tells of it. While a command runs, no file dropped is taken.
+    // Runs a command of this window (RunCommand, ui/CommandGuard.h). A save or a sort stopped
+    // by a cell that is not a number makes that cell current and scrolls to it before the error
+    // box tells of it. While a command runs, no file dropped is taken.
     template <class Command>
     void Run(Command&& command)
     {
         ++commandsRunning_;
-        platform::RunCommand(this, [this, &command] {
+        RunCommand(this, [this, &command] {
             try {
                 command();
             } catch (const catalogue::NotAnIntegerCell& bad) {
@@ -156,9 +158,9 @@ private:
     // The Edit menu's entries name the steps that Undo and Redo would take.
     void ShowHistory();
 
-    // The document goes after the controls that show it: the client area, the grid within it,
-    // is declared after the document and so destroyed before it.
-    TCatalogueDocument document_;
+    TCatalogueDocument& document_;
+    // The document's long steps show their progress window over this window.
+    TWindowStepRunner runner_{this};
     QWidget clientArea_;
     bool shown_ = false;
     int commandsRunning_ = 0;

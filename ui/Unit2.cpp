@@ -1,6 +1,6 @@
 #include "ui/Unit2.h"
 
-#include "ui/platform/CodePage1251.h"
+#include "document/CodePage1251.h"
 #include "ui/platform/DesignedControls.h"
 #include "ui/platform/WindowFonts.h"
 

@@ -95,11 +95,17 @@ void ThrowFileError(std::error_code error, const std::filesystem::path& file)
     if (error == FileFault::Changed) {
         throw FileChangedMeanwhile(MessageOf(error, file));
     }
+    if (error == FileFault::OutOfMemory) {
+        throw OutOfMemory();
+    }
     throw Error(MessageOf(error, file));
 }
 
 void ThrowOpenError(std::error_code error, const std::filesystem::path& file)
 {
+    if (error == FileFault::OutOfMemory) {
+        throw OutOfMemoryBeforeChange();
+    }
     throw OpenError(MessageOf(error, file));
 }
 

@@ -51,9 +51,11 @@ inline std::error_code SystemError(int errnum)
 }
 
 // Throws what `error` (not empty) is to the user: Cancelled for a stop, else Error with its
-// message (FileErrorMessage for an errno value), FileChangedMeanwhile for FileFault::Changed.
+// message (FileErrorMessage for an errno value), FileChangedMeanwhile for FileFault::Changed,
+// OutOfMemory for FileFault::OutOfMemory.
 [[noreturn]] void ThrowFileError(std::error_code error, const std::filesystem::path& file);
-// The same, an Error as an OpenError: a failure before anything was read or changed.
+// The same, an Error as an OpenError (OutOfMemoryBeforeChange for FileFault::OutOfMemory): a
+// failure before anything was read or changed.
 [[noreturn]] void ThrowOpenError(std::error_code error, const std::filesystem::path& file);
 
 } // namespace detail

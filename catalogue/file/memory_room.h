@@ -24,7 +24,7 @@ inline constexpr std::uint64_t MemoryHeadroom = std::uint64_t{16} << 20;
 // and the cgroup files; changes nothing.
 std::uint64_t MemoryRoom();
 
-// Throws OpenError with "Out of memory" when `bytes` and MemoryHeadroom are more than
+// Throws OutOfMemoryBeforeChange (an OpenError) when `bytes` and MemoryHeadroom are more than
 // MemoryRoom(): called before a step makes room, while nothing has been changed yet.
 void RequireMemory(std::uint64_t bytes);
 

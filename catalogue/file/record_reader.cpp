@@ -104,7 +104,8 @@ RecordReader::RecordReader(const std::filesystem::path& file, NoDataFile noDataF
         FinishInterruptedRewrite(file, interruptedSave == InterruptedSave::Finish, fd_,
                                  finishedInterruptedSave_);
     }
-    std::error_code err = fd_.Get() >= 0 ? RedoCopySize(fd_.Get(), size_)
+    readsRedoCopy_ = fd_.Get() >= 0;
+    std::error_code err = readsRedoCopy_ ? RedoCopySize(fd_.Get(), size_)
                                          : OpenDataFile(file, noDataFile, fd_, size_);
     if (!err && fd_.Get() >= 0 && size_ == 0) {
         err = ReadWhatASizeOfNoneHolds();

@@ -53,6 +53,9 @@ public:
     bool HasTail() const { return size_ % RecordSize != 0; }
     // Whether the open finished an in-place save that had been cut short.
     bool FinishedInterruptedSave() const { return finishedInterruptedSave_; }
+    // The descriptor of the data file read, open for reading: -1 when the reader reads the
+    // content of an interrupted save's redo copy in its place, or no file at all.
+    int DataFileDescriptor() const { return readsRedoCopy_ ? -1 : fd_.Get(); }
 
     // Calls visit(std::span<const char, RecordSize>) for each complete record, in file order.
     // Returns true when the file ended after its last complete record, false when a shorter
@@ -92,6 +95,7 @@ private:
     // The whole content of a file whose size read 0 but that held bytes.
     std::string held_;
     bool finishedInterruptedSave_ = false;
+    bool readsRedoCopy_ = false;
 };
 
 } // namespace catalogue::detail

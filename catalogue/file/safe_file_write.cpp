@@ -275,13 +275,22 @@ bool RenameRefused(std::error_code err)
            err == std::errc::device_or_resource_busy;
 }
 
+// Tells the caller which file now holds the content (WriteOptions::written).
+void TellWritten(const WriteOptions& options, int fd)
+{
+    if (options.written) {
+        options.written(fd);
+    }
+}
+
 // The in-place rewrite of the locked file `locked`, for a file that a new file cannot replace
 // with all it carries. `redo`, when there is one, holds the whole new content, flushed: from the
 // first former byte overwritten until the rewrite is flushed it is what a Load finishes the
 // rewrite from, should the process be killed meanwhile.
 std::error_code RewriteInPlace(FileDescriptor& locked, std::string_view content,
-                               std::optional<RedoCopy>& redo, const Progress* progress)
+                               std::optional<RedoCopy>& redo, const WriteOptions& options)
 {
+    const Progress* const progress = options.progress;
     struct stat st
     {};
     if (::fstat(locked.Get(), &st) != 0) {
@@ -306,6 +315,7 @@ std::error_code RewriteInPlace(FileDescriptor& locked, std::string_view content,
         redo.reset(); // its blocks are given back now, not after the lock is let go
     }
     if (!err) {
+        TellWritten(options, locked.Get());
         const int closeErr = locked.Close();
         err = closeErr == 0 ? std::error_code() : SystemError(closeErr);
     }
@@ -362,13 +372,13 @@ std::error_code RewriteFromRedoFolder(const Target& target, std::string_view con
     copy.reset();
     detail::RemoveStaleTemporaries(pending);
     detail::RemoveStaleRedoCopies(target.path, now);
-    return RewriteInPlace(lock, content, redo, options.progress);
+    return RewriteInPlace(lock, content, redo, options);
 }
 
 // Puts the temporary, whole and flushed, under the name of a file that does not exist (any
 // more): with the mode a new file gets under the umask.
 std::error_code RenameAsNewFile(const Target& target, TemporaryFile& temporary, mode_t umask,
-                                const Progress* progress)
+                                const WriteOptions& options)
 {
     if (const std::error_code err = detail::GiveNewFileMode(temporary.Get(), umask)) {
         return err;
@@ -376,7 +386,7 @@ std::error_code RenameAsNewFile(const Target& target, TemporaryFile& temporary, 
     if (::fsync(temporary.Get()) != 0) {
         return SystemError(errno);
     }
-    if (const std::error_code stop = StopAsked(progress)) {
+    if (const std::error_code stop = StopAsked(options.progress)) {
         return stop;
     }
     struct stat made
@@ -387,6 +397,7 @@ std::error_code RenameAsNewFile(const Target& target, TemporaryFile& temporary, 
     if (::rename(temporary.Path().c_str(), target.path.c_str()) != 0) {
         return SystemError(errno);
     }
+    TellWritten(options, temporary.Get());
     temporary.Commit();
     SyncFolder(detail::FolderOf(target.path));
     detail::RemoveStaleTemporaries(target.path);
@@ -398,7 +409,7 @@ std::error_code RenameAsNewFile(const Target& target, TemporaryFile& temporary, 
 // The rename of the temporary, whose attributes are those of the locked file of stat `now`, over
 // it; `refused` says that the folder refused it (sticky folder, bind mount), nothing changed.
 std::error_code RenameOver(const Target& target, TemporaryFile& temporary, const struct stat& now,
-                           bool& refused)
+                           const WriteOptions& options, bool& refused)
 {
     refused = false;
     if (::fsync(temporary.Get()) != 0) {
@@ -409,6 +420,7 @@ std::error_code RenameOver(const Target& target, TemporaryFile& temporary, const
         refused = RenameRefused(err);
         return refused ? std::error_code() : err;
     }
+    TellWritten(options, temporary.Get());
     temporary.Commit();
     SyncFolder(detail::FolderOf(target.path));
     detail::RemoveStaleTemporaries(target.path);
@@ -438,7 +450,7 @@ std::error_code ReplaceExisting(const Target& target, TemporaryFile& temporary,
         return err;
     }
     if (lock.Get() < 0) { // removed meanwhile: the new file is a file of its own
-        return RenameAsNewFile(target, temporary, detail::CurrentUmask(), options.progress);
+        return RenameAsNewFile(target, temporary, detail::CurrentUmask(), options);
     }
     struct stat now
     {};
@@ -447,7 +459,7 @@ std::error_code ReplaceExisting(const Target& target, TemporaryFile& temporary,
     }
     bool refused = true;
     if (now.st_nlink <= 1 && !detail::CarryAttributes(temporary.Get(), lock.Get(), now)) {
-        if (const std::error_code err = RenameOver(target, temporary, now, refused)) {
+        if (const std::error_code err = RenameOver(target, temporary, now, options, refused)) {
             return err;
         }
     }
@@ -460,7 +472,7 @@ std::error_code ReplaceExisting(const Target& target, TemporaryFile& temporary,
         return err;
     }
     detail::RemoveStaleRedoCopies(target.path, now);
-    return RewriteInPlace(lock, content, redo, options.progress);
+    return RewriteInPlace(lock, content, redo, options);
 }
 
 // The whole write, its failure returned.
@@ -490,7 +502,7 @@ std::error_code WriteSafely(const std::filesystem::path& file, std::string_view 
         return err;
     }
     return target.former ? ReplaceExisting(target, *temporary, content, options)
-                         : RenameAsNewFile(target, *temporary, umask, options.progress);
+                         : RenameAsNewFile(target, *temporary, umask, options);
 }
 
 } // namespace

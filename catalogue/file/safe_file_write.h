@@ -22,6 +22,12 @@ struct WriteOptions
     // the file should still be (its size, its time, its identity) and must not overwrite what
     // another program put there since. Not called for a target that did not exist at the start.
     std::function<bool(int fd)> stillExpected;
+    // When set, called once the content is in place and flushed, with a descriptor of the file
+    // that now holds it under the name (the temporary just renamed, or the file rewritten in
+    // place, still locked; it may be open for writing only): for a caller that remembers what it
+    // wrote without opening the name again, where another program may have put a file since.
+    // Not called when the write fails.
+    std::function<void(int fd)> written;
 };
 
 // Replaces the whole content of `file` with `content` so that a failure, or the process being

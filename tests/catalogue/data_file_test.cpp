@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -204,7 +208,93 @@ TEST_F(DataFile, FileOfMoreRecordsThanATableHoldsIsOutOfMemory)
     EXPECT_EQ(ErrorOf([&] { Load(file, table); }), "Out of memory");
     EXPECT_EQ(ErrorOf([&] { catalogue::Search(file, catalogue::Criteria{}, table); }),
               "Out of memory");
+    EXPECT_THROW(Load(file, table), catalogue::OutOfMemoryBeforeChange);
     EXPECT_EQ(DataRows(table), DataRows(Filled(2)));
+}
+
+// A read that fails part-way keeps its error as it was thrown, memory running out as
+// OutOfMemory, so that whoever throws it after the rows are in place throws the same type.
+TEST(KeptReadError, KeepsTheTypeOfWhatWasThrown)
+{
+    const auto kept = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return catalogue::CaughtReadError();
+        }
+    };
+    EXPECT_THROW(std::rethrow_exception(kept(std::bad_alloc())), catalogue::OutOfMemory);
+    EXPECT_THROW(std::rethrow_exception(kept(catalogue::OutOfMemory())), catalogue::OutOfMemory);
+    EXPECT_THROW(std::rethrow_exception(kept(catalogue::FileChangedMeanwhile("changed"))),
+                 catalogue::FileChangedMeanwhile);
+    EXPECT_THROW(kept(std::logic_error("a fault of the program")), std::logic_error);
+}
+
+// Another program's save renames its own file over the name.
+void ReplaceByAnotherFile(const fs::path& file)
+{
+    const fs::path other = file.string() + ".other";
+    WriteBytes(other, BytesAB() + BytesAB());
+    fs::rename(other, file);
+}
+
+std::uint64_t InodeOf(const fs::path& file)
+{
+    struct stat st
+    {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return st.st_ino;
+}
+
+// Calls `act` once, at the last advance of a progress (a read's last record is then read).
+class AtLastAdvance : public catalogue::ProgressObserver
+{
+public:
+    explicit AtLastAdvance(std::function<void()> act) : act_(std::move(act)) {}
+    void Advanced(catalogue::Progress& progress) noexcept override
+    {
+        if (!done_ && progress.Total() > 0 && progress.Done() == progress.Total()) {
+            done_ = true;
+            act_();
+        }
+    }
+
+private:
+    std::function<void()> act_;
+    bool done_ = false;
+};
+
+// What a load or a save tells of the file comes from the descriptor it read or wrote by: a
+// file another program renames over the name just after is not taken for it.
+TEST_F(DataFile, TheIdentityIsThatOfTheFileReadOrWrittenNotOfWhatTheNameHoldsLater)
+{
+    const fs::path file = Path("shop.dat");
+    WriteBytes(file, BytesAB());
+    const std::uint64_t read = InodeOf(file);
+    AtLastAdvance replace([&] { ReplaceByAnotherFile(file); });
+    catalogue::Progress progress(&replace);
+    Table table;
+    const catalogue::recovery::Identity loaded = Load(file, table, &progress);
+    EXPECT_TRUE(loaded.exists);
+    EXPECT_EQ(loaded.inode, read);
+    EXPECT_EQ(loaded.size, static_cast<std::int64_t>(BytesAB().size()));
+    EXPECT_NE(InodeOf(file), read);
+    EXPECT_FALSE(catalogue::recovery::SameFile(loaded, catalogue::recovery::ReadIdentity(file)));
+
+    std::uint64_t written = 0;
+    catalogue::WriteOptions options;
+    options.written = [&](int) {
+        written = InodeOf(file);
+        ReplaceByAnotherFile(file);
+    };
+    const catalogue::recovery::Identity saved = Save(file, table, options);
+    EXPECT_TRUE(saved.exists);
+    EXPECT_EQ(saved.inode, written);
+    EXPECT_EQ(saved.size, static_cast<std::int64_t>(BytesAB().size()));
+    EXPECT_NE(InodeOf(file), written);
+    // Nothing came between: the identity is what the name holds.
+    const catalogue::recovery::Identity again = Save(file, table);
+    EXPECT_TRUE(catalogue::recovery::SameFile(again, catalogue::recovery::ReadIdentity(file)));
 }
 
 TEST_F(DataFile, ReadOnlyFileLoads)

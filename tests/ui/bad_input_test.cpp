@@ -9,13 +9,13 @@
 #include "tests/support/memory_limit.h"
 #include "tests/support/record_bytes.h"
 
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
+#include "document/CodePage1251.h"
+#include "document/MemoryReserve.h"
 #include "ui/LongOperation.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/InputBox.h"
 #include "ui/platform/ApplicationSetup.h"
-#include "ui/platform/CodePage1251.h"
-#include "ui/platform/MemoryReserve.h"
 
 #include <QApplication>
 #include <QDir>
@@ -470,7 +470,7 @@ QString RunOutOfMemory(const QString& command, const QString& big, std::uint64_t
     // answer below, given up at its deadline, would have rejected it, stopping the search
     // before any box: the window stays away here, and the answer waits for the box alone,
     // its deadline (as the child's alarm) only a guard against a hang.
-    platform::LongOperation::ProgressWindowDelay = std::chrono::hours(1);
+    LongOperation::ProgressWindowDelay = std::chrono::hours(1);
     const ModalAnswer answer = WhenModal<QMessageBox>(
         [&](QMessageBox* box) {
             report = box->windowTitle() + u"\n"_s + box->text();

@@ -5,9 +5,9 @@
 
 #include "test_support.h"
 
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
+#include "document/CodePage1251.h"
 #include "ui/dialogs/QuestionBox.h"
-#include "ui/platform/CodePage1251.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,12 +3,13 @@
 
 #include "catalogue/file/memory_room.h"
 #include "test_support.h"
+#include "tests/document/inline_runner.h"
 
-#include "ui/CatalogueDocument.h"
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueDocument.h"
+#include "document/CatalogueModel.h"
+#include "document/CodePage1251.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/QuestionBox.h"
-#include "ui/platform/CodePage1251.h"
 
 #include <QAction>
 #include <QApplication>
@@ -409,11 +410,11 @@ void HistoryTest::historyGivesWayBeforeACommandIsRefused()
     const ScriptedDialogs dialogs;
     const QString path = dialogs.PathOf(u"склад.dat"_s);
     WriteDataFile(path, Shop());
-    QWidget window;
+    testing_document::InlineRunner runner;
     TCatalogueDocument document;
-    document.Read(&window, path);
+    document.Read(runner, path);
     for (const int column : {3, 1, 3}) {
-        document.Sort(&window, column);
+        document.Sort(runner, column);
     }
     const std::string firstByPrice = document.Table().Cells(1, 1);
     const std::uint64_t need =
@@ -422,7 +423,7 @@ void HistoryTest::historyGivesWayBeforeACommandIsRefused()
     const QMetaObject::Connection givenBack =
         connect(&document, &TCatalogueDocument::historyChanged, this,
                 [need] { catalogue::MeasureMemoryRoomAsForTests(need); });
-    document.Sort(&window, 1);
+    document.Sort(runner, 1);
     disconnect(givenBack);
     catalogue::MeasureMemoryRoomAsForTests(UINT64_MAX);
     QCOMPARE(document.Table().Cells(1, 1), platform::ToCp1251(u"Nokia 3310"_s));

@@ -5,7 +5,7 @@
 #include "test_support.h"
 
 #include "catalogue/record.h"
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
 #include "ui/LongOperation.h"
 
 #include <QAbstractEventDispatcher>
@@ -29,7 +29,6 @@
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
-using platform::LongOperation;
 
 namespace {
 

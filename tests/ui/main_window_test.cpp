@@ -4,11 +4,11 @@
 #include "test_support.h"
 
 #include "catalogue/file/redo_copy.h"
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
+#include "document/CodePage1251.h"
 #include "ui/LongOperation.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/QuestionBox.h"
-#include "ui/platform/CodePage1251.h"
 #include "ui/platform/StandardKeys.h"
 
 #include <QAction>
@@ -797,7 +797,6 @@ void MainWindowTest::exitDuringAStepWaitsForIt()
     QFETCH(QString, command);
     QFETCH(bool, byKeys);
     QFETCH(bool, finishes);
-    using platform::LongOperation;
     Program program;
     TForm1& form = program.Form1();
     const QString path = OpenStock(program, ThreePhones());

@@ -1,9 +1,9 @@
 #include "platform_support.h"
 
+#include "document/CodePage1251.h"
+#include "document/FileSystem.h"
 #include "tests/support/files.h"
 #include "tests/support/table_builder.h"
-#include "ui/platform/CodePage1251.h"
-#include "ui/platform/FileSystem.h"
 
 #include <QAbstractButton>
 #include <QAction>

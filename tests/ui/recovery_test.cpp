@@ -2,15 +2,16 @@
 // question before a save replaces a file that another program changed.
 
 #include "test_support.h"
+#include "tests/document/inline_runner.h"
 
 #include "catalogue/file/memory_room.h"
 #include "catalogue/recovery/copy_folder.h"
 #include "catalogue/recovery/recovered_copy.h"
 #include "catalogue/recovery/recovery_copy.h"
+#include "document/CodePage1251.h"
+#include "document/RecoveryKeeper.h"
 #include "tests/support/first_advance_hold.h"
-#include "ui/RecoveryKeeper.h"
 #include "ui/RecoveryOffer.h"
-#include "ui/platform/CodePage1251.h"
 
 #include <QFile>
 #include <QLabel>
@@ -122,7 +123,7 @@ private slots:
         document.Add({"a", "b", "c", "1", "2"});
         document.Table().SetCurrent(1, 2);
         document.ChangeCurrentCell(W(u"Новое"));
-        document.Sort(&program_->Form1(), catalogue::PriceColumn);
+        document.Sort(runner_, catalogue::PriceColumn);
         document.DeleteCurrentRow();
         document.Undo();
         document.Undo();
@@ -159,8 +160,10 @@ private slots:
         QTest::newRow("a row added") << std::function([](TForm1& form) {
             form.Document().Add({"a", "b", "c", "1", "2"});
         });
-        QTest::newRow("a sort") << std::function(
-            [](TForm1& form) { form.Document().Sort(&form, catalogue::PriceColumn); });
+        QTest::newRow("a sort") << std::function([](TForm1& form) {
+            testing_document::InlineRunner runner;
+            form.Document().Sort(runner, catalogue::PriceColumn);
+        });
         QTest::newRow("a row deleted") << std::function([](TForm1& form) {
             form.Document().Table().SetCurrent(0, 2);
             form.Document().DeleteCurrentRow();
@@ -178,7 +181,7 @@ private slots:
             rows.push_back({"k", std::to_string(row), "m", std::to_string(row * 7919 % 1000), "1"});
         }
         testing_ui::OpenStock(*program_, rows);
-        QCOMPARE(document.Search(&program_->Form1(), catalogue::Criteria()), ManyRows);
+        QCOMPARE(document.Search(runner_, catalogue::Criteria()), ManyRows);
         QVERIFY(hold.WaitUntilHeld());
         change(program_->Form1());
         hold.Release();
@@ -206,7 +209,7 @@ private slots:
         if (search) {
             catalogue::Criteria criteria;
             criteria[catalogue::MakerColumn] = {true, "Nokia"};
-            QCOMPARE(document.Search(&program_->Form1(), criteria), 1);
+            QCOMPARE(document.Search(runner_, criteria), 1);
         } else {
             document.DeleteCurrentRow();
         }
@@ -330,7 +333,7 @@ private slots:
         const catalogue::Table base = StockTable();
         const std::filesystem::path copy =
             LeaveCopy(folder_, Named("/shop/stock.dat"), base,
-                      {JournalStep::Append({"x", "y", "z", "5", "6"})});
+                      {JournalStep{catalogue::AppendRows{{{"x", "y", "z", "5", "6"}}}}});
         catalogue::Table expected = base;
         expected.Append({"x", "y", "z", "5", "6"});
         program_->AnswerQuestions({answer});
@@ -361,7 +364,8 @@ private slots:
         const std::filesystem::path older =
             LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
         const std::filesystem::path newer =
-            LeaveCopy(folder_, Named("/shop/stock.dat"), StockTable(), {JournalStep::Delete(1)});
+            LeaveCopy(folder_, Named("/shop/stock.dat"), StockTable(),
+                      {JournalStep{catalogue::DeleteRows{{1}}}});
         catalogue::MeasureMemoryRoomAsForTests(catalogue::MemoryHeadroom + 64);
         program_->AnswerQuestions({Answer::No, Answer::Yes});
         OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
@@ -440,8 +444,8 @@ private slots:
     {
         const std::filesystem::path older =
             LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
-        const std::filesystem::path newer =
-            LeaveCopy(folder_, CopyOrigin(), StockTable(), {JournalStep::Delete(1)});
+        const std::filesystem::path newer = LeaveCopy(folder_, CopyOrigin(), StockTable(),
+                                                      {JournalStep{catalogue::DeleteRows{{1}}}});
         program_->AnswerQuestions({Answer::No, Answer::Cancel});
         OfferRecoveries(&program_->Form1(), program_->Form1().Document(), folder_);
         QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
@@ -466,8 +470,8 @@ private slots:
         QFETCH(Answer, answer);
         const std::filesystem::path older =
             LeaveCopy(folder_, Named("older.dat"), StockTable(), {});
-        const std::filesystem::path newer =
-            LeaveCopy(folder_, Named("newer.dat"), StockTable(), {JournalStep::Delete(1)});
+        const std::filesystem::path newer = LeaveCopy(folder_, Named("newer.dat"), StockTable(),
+                                                      {JournalStep{catalogue::DeleteRows{{1}}}});
         program_->AnswerQuestions({answer, Answer::Yes});
         TCatalogueDocument& document = program_->Form1().Document();
         if (answer == Answer::Yes) {
@@ -488,7 +492,8 @@ private slots:
         const catalogue::Table base = StockTable();
         const std::filesystem::path copy =
             LeaveCopy(folder_, Named("stock.dat"), base,
-                      {JournalStep::Delete(1), JournalStep::SetCell(0, 1, "last")});
+                      {JournalStep{catalogue::DeleteRows{{1}}},
+                       JournalStep{catalogue::SetCellText{0, 1, "last"}}});
         // The last step's bytes torn.
         std::filesystem::resize_file(copy, std::filesystem::file_size(copy) - 2);
         catalogue::Table expected = base;
@@ -602,6 +607,7 @@ private slots:
 
 private:
     std::unique_ptr<Program> program_;
+    testing_document::InlineRunner runner_;
     std::filesystem::path folder_;
 };
 

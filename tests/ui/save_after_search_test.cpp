@@ -3,8 +3,8 @@
 
 #include "test_support.h"
 
+#include "document/CodePage1251.h"
 #include "ui/dialogs/QuestionBox.h"
-#include "ui/platform/CodePage1251.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "test_support.h"
 
-#include "ui/platform/CodePage1251.h"
+#include "document/CodePage1251.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

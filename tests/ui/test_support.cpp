@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "ui/CatalogueModel.h"
+#include "document/CatalogueModel.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "ui/dialogs/ErrorBox.h"
 
+#include "document/CodePage1251.h"
 #include "ui/dialogs/DialogSeam.h"
-#include "ui/platform/CodePage1251.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

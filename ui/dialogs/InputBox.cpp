@@ -1,8 +1,8 @@
 #include "ui/dialogs/InputBox.h"
 
 #include "catalogue/record.h"
+#include "document/CodePage1251.h"
 #include "ui/dialogs/DialogSeam.h"
-#include "ui/platform/CodePage1251.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

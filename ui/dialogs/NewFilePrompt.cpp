@@ -1,8 +1,8 @@
 #include "ui/dialogs/NewFilePrompt.h"
 
+#include "document/CodePage1251.h"
+#include "document/FileSystem.h"
 #include "ui/dialogs/InputBox.h"
-#include "ui/platform/CodePage1251.h"
-#include "ui/platform/FileSystem.h"
 
 #include <string>
 

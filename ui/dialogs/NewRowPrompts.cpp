@@ -1,8 +1,8 @@
 #include "ui/dialogs/NewRowPrompts.h"
 
 #include "catalogue/integer_text.h"
+#include "document/CodePage1251.h"
 #include "ui/dialogs/InputBox.h"
-#include "ui/platform/CodePage1251.h"
 
 #include <QString>
 

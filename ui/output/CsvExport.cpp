@@ -3,7 +3,7 @@
 #include "catalogue/file/memory_room.h"
 #include "catalogue/file/safe_file_write.h"
 #include "catalogue/table.h"
-#include "ui/platform/CodePage1251.h"
+#include "document/CodePage1251.h"
 
 #include <algorithm>
 #include <cstdint>

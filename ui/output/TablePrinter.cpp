@@ -2,9 +2,9 @@
 
 #include "catalogue/file/safe_file_write.h"
 #include "catalogue/table.h"
+#include "document/CodePage1251.h"
+#include "document/FileSystem.h"
 #include "ui/platform/ApplicationSetup.h"
-#include "ui/platform/CodePage1251.h"
-#include "ui/platform/FileSystem.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #include "ui/platform/ApplicationSetup.h"
 
-#include "ui/platform/MemoryReserve.h"
+#include "document/MemoryReserve.h"
 
 #include "catalogue/file/safe_file_write.h"
-#include "ui/platform/FileSystem.h"
+#include "document/FileSystem.h"
 
 #include <QApplication>
 #include <QIcon>

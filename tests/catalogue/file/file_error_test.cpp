@@ -74,6 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"OutOfMemory", FileFault::OutOfMemory, "Out of memory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Memory running out is told apart by its type, an OpenError as well where nothing was read or
+// changed yet.
+TEST(AtTheEdge, MemoryRunningOutIsOutOfMemoryByType)
+{
+    EXPECT_THROW(catalogue::detail::ThrowFileError(FileFault::OutOfMemory, "x"),
+                 catalogue::OutOfMemory);
+    EXPECT_THROW(catalogue::detail::ThrowOpenError(FileFault::OutOfMemory, "x"),
+                 catalogue::OutOfMemoryBeforeChange);
+    try {
+        catalogue::detail::ThrowOpenError(FileFault::OutOfMemory, "x");
+    } catch (const catalogue::OutOfMemory& e) {
+        EXPECT_NE(dynamic_cast<const catalogue::OpenError*>(&e), nullptr);
+    }
+    try {
+        catalogue::detail::ThrowFileError(SystemError(ENOSPC), "x");
+    } catch (const catalogue::Error& e) {
+        EXPECT_EQ(dynamic_cast<const catalogue::OutOfMemory*>(&e), nullptr) << e.what();
+    }
+}
+
 TEST(AtTheEdge, AStopIsCancelledNotAnError)
 {
     EXPECT_THROW(catalogue::detail::ThrowFileError(FileFault::Stopped, "x"), catalogue::Cancelled);

@@ -68,7 +68,7 @@ TEST_F(RecoveryCopyTest, NameOfAnyLengthIsKept)
         RecoveryCopy copy(Folder());
         copy.WriteBaseFromTable(copy.BeginBase(), table, NamedOrigin(name));
         EXPECT_EQ(rec::ReadRecoveryCopy(copy.File()).origin.name, name);
-        const JournalStep step = JournalStep::Delete(1);
+        const JournalStep step = JournalStep{catalogue::DeleteRows{{1}}};
         ASSERT_TRUE(rec::ApplyStep(step, table));
         copy.Record(JournalStep(step));
         copy.Flush();
@@ -132,7 +132,7 @@ JournalStep SortBy(Table& table, int column, std::vector<int>& order)
     } catch (const catalogue::Error&) {
         // Stopped by a bad number, as the user saw it.
     }
-    return JournalStep::Sort(column);
+    return SortStep(column);
 }
 
 std::vector<Command> EveryCommandWithItsUndoAndRedo(std::vector<int>& order)
@@ -142,63 +142,63 @@ std::vector<Command> EveryCommandWithItsUndoAndRedo(std::vector<int>& order)
         {"add",
          [=](Table& t) {
              t.Append(added);
-             return JournalStep::Append(added);
+             return AppendOne(added);
          }},
         {"undo add",
          [](Table& t) {
              t.SetRowCount(t.RowCount() - 1);
-             return JournalStep::Delete(t.RowCount());
+             return DeleteOne(t.RowCount());
          }},
         {"redo add",
          [=](Table& t) {
              t.Append(added);
-             return JournalStep::Append(added);
+             return AppendOne(added);
          }},
         {"change",
          [](Table& t) {
              t.SetCurrent(1, 2);
              t.ChangeCell(W("ТА-11"));
-             return JournalStep::SetCell(1, 2, W("ТА-11"));
+             return SetCell(1, 2, W("ТА-11"));
          }},
         {"undo change",
          [](Table& t) {
              t.SetCells(1, 2, W("ТА-68"));
-             return JournalStep::SetCell(1, 2, W("ТА-68"));
+             return SetCell(1, 2, W("ТА-68"));
          }},
         {"delete",
          [](Table& t) {
              t.SetCurrent(0, 2);
              t.DeleteRow();
-             return JournalStep::Delete(2);
+             return DeleteOne(2);
          }},
         {"undo delete",
          [](Table& t) {
              const RowTexts row{W("Дисковый"), W("ТА-68"), W("Россия"), "990", "12"};
              t.InsertRow(2, row);
-             return JournalStep::Insert(2, row);
+             return InsertOne(2, row);
          }},
         {"sort by model", [&](Table& t) { return SortBy(t, catalogue::ModelColumn, order); }},
         {"undo sort",
          [&](Table& t) {
              t.PermuteDataRows(Inverse(order));
-             return JournalStep::Permute(Inverse(order));
+             return Permute(Inverse(order));
          }},
         {"redo sort",
          [&](Table& t) {
              t.PermuteDataRows(order);
-             return JournalStep::Permute(order);
+             return Permute(order);
          }},
         {"bad price",
          [](Table& t) {
              t.SetCells(3, 3, W("много"));
-             return JournalStep::SetCell(3, 3, W("много"));
+             return SetCell(3, 3, W("много"));
          }},
         {"sort by price, stopped by it",
          [&](Table& t) { return SortBy(t, catalogue::PriceColumn, order); }},
         {"undo stopped sort",
          [&](Table& t) {
              t.PermuteDataRows(Inverse(order));
-             return JournalStep::Permute(Inverse(order));
+             return Permute(Inverse(order));
          }},
         {"sort by quantity, stopped",
          [&](Table& t) { return SortBy(t, catalogue::QuantityColumn, order); }},
@@ -214,7 +214,7 @@ TEST_F(RecoveryCopyTest, EveryStepAndItsUndoAndRedoReplaysToTheTableAsItIs)
     std::vector<int> order;
     for (const Command& command : EveryCommandWithItsUndoAndRedo(order)) {
         SCOPED_TRACE(command.name);
-        copy.Record(command.run(live).WithCurrentOf(live));
+        copy.Record(WithCurrentOf(command.run(live), live));
         copy.Flush();
         EXPECT_TRUE(copy.UpToDate());
         const RecoveredWork work = rec::ReadRecoveryCopy(copy.File());
@@ -227,11 +227,11 @@ TEST_F(RecoveryCopyTest, NewBaseDropsTheStepsBeforeItAndKeepsThoseAfter)
 {
     RecoveryCopy copy(Folder());
     StartCopy(copy, ThreeRows());
-    copy.Record(JournalStep::Delete(1));
+    copy.Record(DeleteOne(1));
     const std::uint64_t ticket = copy.BeginBase();
     Table searched = testsupport::MakeTable({{"1", "2", "3", "4", "5"}});
     searched.PrintHeader();
-    copy.Record(JournalStep::Append({"6", "7", "8", "9", "10"}));
+    copy.Record(AppendOne({"6", "7", "8", "9", "10"}));
     copy.Flush(); // the base of the new steps is not written yet: nothing of them is claimed
     EXPECT_EQ(copy.Header().stepCount, 0U);
     copy.WriteBaseFromTable(ticket, searched, CopyOrigin());
@@ -247,7 +247,7 @@ TEST_F(RecoveryCopyTest, FolderIsTheUsersAloneAndRemoveLeavesNothing)
 {
     RecoveryCopy copy(Folder());
     StartCopy(copy, ThreeRows());
-    copy.Record(JournalStep::Delete(1));
+    copy.Record(DeleteOne(1));
     copy.Flush();
     struct stat st
     {};

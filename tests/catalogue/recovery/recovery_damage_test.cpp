@@ -32,9 +32,8 @@ protected:
         StartCopy(*copy_, live);
         Keep(live);
         const RowTexts added{W("Сотовый"), std::string(200, 'm'), "", "1", "2"};
-        const JournalStep steps[] = {JournalStep::SetCell(0, 1, W("Дисковый")),
-                                     JournalStep::Append(added),
-                                     JournalStep::Sort(catalogue::KindColumn)};
+        const JournalStep steps[] = {SetCell(0, 1, W("Дисковый")), AppendOne(added),
+                                     SortStep(catalogue::KindColumn)};
         for (const JournalStep& step : steps) {
             ASSERT_TRUE(rec::ApplyStep(step, live));
             copy_->Record(JournalStep(step));

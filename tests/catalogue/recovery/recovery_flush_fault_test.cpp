@@ -34,11 +34,11 @@ TEST_F(RecoveryFlushFaultTest, FailedFlushClaimsNothingItDidNotWrite)
     testsupport::ChildProcess child([&] {
         RecoveryCopy copy(Path("data/copies"));
         StartCopy(copy, ThreeRows());
-        copy.Record(JournalStep::SetCell(0, 1, "flushed"));
+        copy.Record(SetCell(0, 1, "flushed"));
         copy.Flush();
         const std::string before = Summary(rec::ReadRecoveryCopy(copy.File()));
         faults::FillTheDisk();
-        copy.Record(JournalStep::Append({"lost", "", "", "", ""}));
+        copy.Record(AppendOne({"lost", "", "", "", ""}));
         std::string report;
         try {
             copy.Flush();

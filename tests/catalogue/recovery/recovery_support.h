@@ -3,7 +3,9 @@
 // Tables, copies and checks shared by the recovery copy's tests.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,39 @@ using catalogue::recovery::JournalStep;
 using catalogue::recovery::RecoveredWork;
 using catalogue::recovery::RecoveryCopy;
 using testsupport::W;
+
+// Journal steps of one change each, without a current cell.
+inline JournalStep AppendOne(RowTexts row)
+{
+    return {catalogue::AppendRows{{std::move(row)}}};
+}
+inline JournalStep InsertOne(int row, RowTexts texts)
+{
+    return {catalogue::InsertRows{{row}, {std::move(texts)}}};
+}
+inline JournalStep DeleteOne(int row)
+{
+    return {catalogue::DeleteRows{{row}}};
+}
+inline JournalStep SetCell(int col, int row, std::string text)
+{
+    return {catalogue::SetCellText{col, row, std::move(text)}};
+}
+inline JournalStep SortStep(int column)
+{
+    return {catalogue::ReorderRows{{}, column, std::nullopt}};
+}
+inline JournalStep Permute(std::vector<int> order)
+{
+    return {catalogue::ReorderRows{std::move(order), std::nullopt, std::nullopt}};
+}
+// The step with the current cell of `table` as it is after the step.
+inline JournalStep WithCurrentOf(JournalStep step, const Table& table)
+{
+    step.currentCol = table.Col();
+    step.currentRow = table.Row();
+    return step;
+}
 
 inline CopyOrigin NamedOrigin(const std::string& name)
 {

@@ -1,8 +1,8 @@
 // The CSV text a spreadsheet reads: quoting, the code page, the header. The export command
 // through the main window, its dialog and a failed export are in output_commands_test.cpp.
 
+#include "document/CodePage1251.h"
 #include "ui/output/CsvExport.h"
-#include "ui/platform/CodePage1251.h"
 
 #include "catalogue/csv_import.h"
 #include "catalogue/table.h"

@@ -3,14 +3,14 @@
 
 #include "test_support.h"
 
+#include "document/CodePage1251.h"
+#include "document/FileSystem.h"
 #include "ui/CommandGuard.h"
 #include "ui/dialogs/ErrorBox.h"
 #include "ui/dialogs/FileDialogs.h"
 #include "ui/dialogs/InputBox.h"
 #include "ui/dialogs/QuestionBox.h"
 #include "ui/platform/ApplicationSetup.h"
-#include "ui/platform/CodePage1251.h"
-#include "ui/platform/FileSystem.h"
 
 #include "catalogue/catalogue.h"
 #include "tests/support/files.h"
@@ -415,7 +415,7 @@ void PlatformTest::commandGuardShowsEachError()
     for (const Case& c : cases) {
         program.ForgetWhatWasShown();
         bool after = false;
-        platform::RunCommand(&program.Form1(), [&] {
+        RunCommand(&program.Form1(), [&] {
             c.command();
             after = true;
         });
@@ -427,9 +427,9 @@ void PlatformTest::commandGuardShowsEachError()
 
     // A box that cannot be made either (no memory left for it) ends nothing but the command.
     program.Answerers().errorBox = [](const QString&, const QString&) { throw std::bad_alloc(); };
-    platform::RunCommand(&program.Form1(), [] { throw std::bad_alloc(); });
+    RunCommand(&program.Form1(), [] { throw std::bad_alloc(); });
     bool ran = false;
-    platform::RunCommand(&program.Form1(), [&] { ran = true; });
+    RunCommand(&program.Form1(), [&] { ran = true; });
     QVERIFY(ran);
     QVERIFY(program.Form1().isVisible());
 }

@@ -37,7 +37,8 @@ public:
     // Keeps what the steps hold within `bytes`: counting from the newest step down, the
     // steps beyond the budget drop out of reach (below the floor) with what they hold freed.
     // The last step done stays within reach whatever it holds, so the command just done can
-    // always be taken back.
+    // always be taken back, and so does the one former table (a search's) with the steps after
+    // it: it counts on top of `bytes`, whatever the sizes.
     void TrimToBudget(std::size_t bytes);
     // Gives way to a command that needs memory: the oldest steps within reach drop out of
     // reach, what they hold freed, until at least `bytes` are freed or only the last step done
@@ -70,8 +71,6 @@ signals:
     void StateChanged();
     // A step was undone or redone: the table's current cell is where the step left it.
     void Stepped();
-    // The work of `step` was just done (`undone` false: pushed or redone) or taken back.
-    void StepApplied(const TTableStep& step, bool undone);
 
 private:
     // The step at `index` as the history made it.

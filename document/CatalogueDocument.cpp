@@ -1,19 +1,17 @@
-#include "ui/CatalogueDocument.h"
+#include "document/CatalogueDocument.h"
 
 #include "catalogue/recovery/copy_folder.h"
 
-#include "ui/BusyCursor.h"
-#include "ui/LongOperation.h"
-#include "ui/RecoveryKeeper.h"
-#include "ui/TableCommands.h"
-#include "ui/dialogs/InformationBox.h"
-#include "ui/platform/FileSystem.h"
-#include "ui/platform/MemoryReserve.h"
+#include "document/FileSystem.h"
+#include "document/MemoryReserve.h"
+#include "document/RecoveryKeeper.h"
+#include "document/TableCommands.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -22,18 +20,16 @@
 
 namespace {
 
-using namespace Qt::StringLiterals;
-using platform::LongOperation;
-using platform::StepOnFile;
+using OnExit = TStepRunner::OnExit;
 
 // Reads a data file on a worker thread (Open, Search): `read` returns what it found, which the
 // caller then puts in place on this thread. The memory that the refresh and an error box need
 // is set aside (platform::MemoryReserve) while the file is read and given back on return, just
 // before the table is touched; while it is set aside the read's own check of the memory counts
 // it (catalogue::MemorySetAside), so that the rows and the reserve must fit together. Throws
-// what `read` throws, "Out of memory" (catalogue::OpenError) when not even the reserve is there.
+// what `read` throws, catalogue::OutOfMemoryBeforeChange when not even the reserve is there.
 template <class Read>
-catalogue::TableRead ReadOnWorker(QWidget* window, const QString& step,
+catalogue::TableRead ReadOnWorker(TStepRunner& runner, const TStepName& step,
                                   const std::filesystem::path& file, Read&& read)
 {
     std::optional<platform::MemoryReserve> room;
@@ -41,9 +37,9 @@ catalogue::TableRead ReadOnWorker(QWidget* window, const QString& step,
         room.emplace(file);
     } catch (const std::bad_alloc&) {
         // Nothing is read yet: the table and the current file stay as they were.
-        throw catalogue::OpenError(std::string(catalogue::OutOfMemoryMessage));
+        throw catalogue::OutOfMemoryBeforeChange();
     }
-    return LongOperation::Run(window, step, LongOperation::OnExit::Stop, std::forward<Read>(read));
+    return runner.RunFor(step, OnExit::Stop, std::forward<Read>(read));
 }
 
 // The Add command keeps what a record can hold of each text.
@@ -62,8 +58,8 @@ auto TCatalogueDocument::GivingWayForMemory(std::size_t bytes, Attempt&& attempt
 {
     try {
         return attempt();
-    } catch (const catalogue::Error& error) {
-        if (error.what() != catalogue::OutOfMemoryMessage || history_.FreeOldest(bytes) == 0) {
+    } catch (const catalogue::OutOfMemoryBeforeChange&) {
+        if (history_.FreeOldest(bytes) == 0) {
             throw;
         }
     }
@@ -75,30 +71,22 @@ TCatalogueDocument::TCatalogueDocument(QObject* parent) : QObject(parent), model
     connect(&history_, &TTableHistory::StateChanged, this, &TCatalogueDocument::historyChanged);
     connect(&history_, &TTableHistory::StateChanged, this, &TCatalogueDocument::ShowModification);
     connect(&history_, &TTableHistory::Stepped, this, &TCatalogueDocument::stepped);
-    connect(&history_, &TTableHistory::StepApplied, this, &TCatalogueDocument::JournalStep);
     connect(&history_, &TTableHistory::Stepped, this, &TCatalogueDocument::ForgetCopyWhenClean);
 }
 
 TCatalogueDocument::~TCatalogueDocument() = default;
 
-void TCatalogueDocument::Read(QWidget* window, const QString& name)
+void TCatalogueDocument::Read(TStepRunner& runner, const QString& name)
 {
     const QString formerName = std::exchange(fileName_, name);
     const std::filesystem::path file = platform::FilePath(name);
-    catalogue::recovery::Identity identity;
     catalogue::TableRead read;
     try {
-        const platform::BusyCursor busy;
         // The history goes with the table it belongs to: all of it may give way.
         read = GivingWayForMemory(SIZE_MAX, [&] {
-            return ReadOnWorker(window, StepOnFile(u"Открытие"_s, name), file,
-                                [&file, &identity](catalogue::Progress& progress) {
-                                    catalogue::TableRead done =
-                                        catalogue::ReadDataFile(file, &progress);
-                                    // Right after the read, on the worker: its content check
-                                    // reads the file's first and last bytes.
-                                    identity = catalogue::recovery::ReadIdentity(file);
-                                    return done;
+            return ReadOnWorker(runner, {TStepName::Kind::Open, name}, file,
+                                [&file](catalogue::Progress& progress) {
+                                    return catalogue::ReadDataFile(file, &progress);
                                 });
         });
     } catch (const catalogue::OpenError&) {
@@ -110,8 +98,9 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
         fileName_ = formerName;
         throw;
     } catch (...) {
-        // The file was opened but nothing came of it: the list is that file's now.
-        identity_ = identity;
+        // The file was opened but nothing came of it: the list is that file's now, one that no
+        // save is checked against.
+        identity_ = {};
         history_.Restart(false);
         search_.reset();
         if (keeper_) {
@@ -120,27 +109,24 @@ void TCatalogueDocument::Read(QWidget* window, const QString& name)
         emit fileNameChanged(fileName_);
         throw;
     }
-    PutReadInPlace(window, read, identity);
+    PutReadInPlace(read);
     if (read.error) {
-        throw *read.error;
+        std::rethrow_exception(read.error);
     }
 }
 
-void TCatalogueDocument::PutReadInPlace(QWidget* window, catalogue::TableRead& read,
-                                        const catalogue::recovery::Identity& identity)
+void TCatalogueDocument::PutReadInPlace(catalogue::TableRead& read)
 {
+    const catalogue::recovery::Identity identity = read.identity;
     const bool touched = read.change != catalogue::TableRead::Change::None;
-    {
-        TCatalogueModel::Reset change(model_);
-        catalogue::ApplyRead(read, table_);
-        // A file without a record is an empty list: the header row alone, not the rows of
-        // the file before.
-        if (!touched && !read.error) {
-            table_.SetRowCount(1);
-        }
+    // A file without a record is an empty list: the header row alone, not the rows of the file
+    // before. A read that failed before its first record leaves the table as it was.
+    if (touched || !read.error) {
+        model_.Apply(catalogue::ReplaceRows{TableAfterRead(table_, read)}, std::nullopt,
+                     TCatalogueModel::EditSource::NewList);
     }
     // What a load that failed part-way shows is not the file, and counts as a change.
-    const bool partial = read.error.has_value() && touched;
+    const bool partial = read.error != nullptr && touched;
     history_.Restart(partial);
     search_.reset();
     if (partial) {
@@ -153,17 +139,16 @@ void TCatalogueDocument::PutReadInPlace(QWidget* window, catalogue::TableRead& r
     }
     emit fileNameChanged(fileName_);
     if (read.finishedInterruptedSave) {
-        platform::ShowInformationBox(
-            window, u"Сохранение файла %1 было прервано и завершено."_s.arg(fileName_));
+        emit interruptedSaveFinished(fileName_);
     }
 }
 
-void TCatalogueDocument::Save(QWidget* window,
+void TCatalogueDocument::Save(TStepRunner& runner,
                               const std::optional<catalogue::recovery::Identity>& expected)
 {
+    catalogue::recovery::Identity saved;
     {
         const std::filesystem::path file = platform::FilePath(fileName_);
-        const platform::BusyCursor busy;
         catalogue::WriteOptions options;
         if (expected) {
             options.stillExpected = [&expected](int fd) {
@@ -172,28 +157,28 @@ void TCatalogueDocument::Save(QWidget* window,
                                      *expected, catalogue::recovery::ReadIdentity(fd));
             };
         }
-        LongOperation::Run(
-            window, StepOnFile(u"Сохранение"_s, fileName_), LongOperation::OnExit::Finish,
-            [&file, &options, &shown = std::as_const(table_)](catalogue::Progress& progress) {
-                options.progress = &progress;
-                catalogue::Save(file, shown, options);
-            });
+        runner.Run({TStepName::Kind::Save, fileName_}, OnExit::Finish,
+                   [&file, &options, &saved,
+                    &shown = std::as_const(table_)](catalogue::Progress& progress) {
+                       options.progress = &progress;
+                       saved = catalogue::Save(file, shown, options);
+                   });
     }
     history_.MarkSaved();
     // The file searched holds the rows found now.
     if (search_ && platform::FilePath(search_->file) == platform::FilePath(fileName_)) {
         search_.reset();
     }
-    MatchesFile(catalogue::recovery::ReadIdentity(platform::FilePath(fileName_)));
+    MatchesFile(saved);
     emit fileNameChanged(fileName_);
 }
 
-void TCatalogueDocument::SaveAs(QWidget* window, const QString& name,
+void TCatalogueDocument::SaveAs(TStepRunner& runner, const QString& name,
                                 const std::optional<catalogue::recovery::Identity>& expected)
 {
     const QString formerName = std::exchange(fileName_, name);
     try {
-        Save(window, expected);
+        Save(runner, expected);
     } catch (...) {
         // Only a save that succeeded makes the new name current: the title still names the
         // former file, and the next save goes there.
@@ -206,10 +191,8 @@ void TCatalogueDocument::Create(const QString& name)
 {
     fileName_ = name;
     emit fileNameChanged(fileName_);
-    {
-        TCatalogueModel::Reset change(model_);
-        table_.StartNewList();
-    }
+    model_.Apply(catalogue::ReplaceRows{NewListLike(table_)}, std::nullopt,
+                 TCatalogueModel::EditSource::NewList);
     history_.Restart(false);
     search_.reset();
     identity_ = {};
@@ -218,28 +201,27 @@ void TCatalogueDocument::Create(const QString& name)
     }
 }
 
-void TCatalogueDocument::Sort(QWidget* window, int column)
+void TCatalogueDocument::Sort(TStepRunner& runner, int column)
 {
-    const platform::BusyCursor busy;
     // The grid reads the rows while the order is worked out; they move here, at once.
     catalogue::SortPlan plan =
         GivingWayForMemory(catalogue::SortMemoryShortfall(table_, column), [&] {
-            return LongOperation::Run(window, u"Сортировка…"_s, LongOperation::OnExit::Stop,
-                                      [&](catalogue::Progress& progress) {
-                                          return catalogue::PlanSort(std::as_const(table_), column,
-                                                                     &progress);
-                                      });
+            return runner.RunFor(
+                {TStepName::Kind::Sort, {}}, OnExit::Stop, [&](catalogue::Progress& progress) {
+                    return catalogue::PlanSort(std::as_const(table_), column, &progress);
+                });
         });
     // A bad number stops the sort after its first pass, which is a step like any other.
     if (MovesRows(plan.order)) {
-        Record(std::make_unique<TSortStep>(model_, table_, column, std::move(plan.order)));
+        Record(SortStep(model_, table_, column, std::move(plan.order)));
     }
     if (plan.error) {
-        throw *plan.error;
+        std::rethrow_exception(plan.error);
     }
 }
 
-std::optional<int> TCatalogueDocument::Search(QWidget* window, const catalogue::Criteria& criteria)
+std::optional<int> TCatalogueDocument::Search(TStepRunner& runner,
+                                              const catalogue::Criteria& criteria)
 {
     const std::filesystem::path file = platform::FilePath(fileName_);
     // A name with no regular file behind it is not searched at all.
@@ -247,28 +229,27 @@ std::optional<int> TCatalogueDocument::Search(QWidget* window, const catalogue::
     if (fileName_.isEmpty() || !std::filesystem::is_regular_file(file, unknown)) {
         return std::nullopt;
     }
-    const platform::BusyCursor busy;
     // What the search will find is not known beforehand: every step but the last may give way.
     catalogue::TableRead found = GivingWayForMemory(SIZE_MAX, [&] {
-        return ReadOnWorker(window, StepOnFile(u"Поиск в"_s, fileName_), file,
+        return ReadOnWorker(runner, {TStepName::Kind::Search, fileName_}, file,
                             [&](catalogue::Progress& progress) {
                                 return catalogue::ReadMatches(file, criteria, &progress);
                             });
     });
     // A search that failed part-way shows the rows it found until then.
     if (found.change != catalogue::TableRead::Change::None) {
-        const std::optional<catalogue::Error> error = std::move(found.error);
+        const std::exception_ptr error = std::move(found.error);
         const std::uint64_t tested = found.recordsTested;
-        Record(std::make_unique<TSearchStep>(model_, table_, std::move(found)));
+        Record(SearchStep(model_, table_, std::move(found)));
         search_ = SearchRows{fileName_, tested, table_.RowCount() - 1};
         stepsPastSearch_ = 0;
         if (error) {
-            throw *error;
+            std::rethrow_exception(error);
         }
         return table_.RowCount() - 1;
     }
     if (found.error) {
-        throw *found.error;
+        std::rethrow_exception(found.error);
     }
     return 0;
 }
@@ -278,7 +259,7 @@ void TCatalogueDocument::Add(catalogue::RowTexts texts)
     for (std::string& text : texts) {
         text = First30(std::move(text));
     }
-    Record(std::make_unique<TAddStep>(model_, table_, std::move(texts)));
+    Record(AddStep(model_, table_, std::move(texts)));
 }
 
 void TCatalogueDocument::ChangeCurrentCell(std::string text)
@@ -287,7 +268,7 @@ void TCatalogueDocument::ChangeCurrentCell(std::string text)
     if (table_.RowCount() < 2 || text == table_.Cells(table_.Col(), table_.Row())) {
         return;
     }
-    Record(std::make_unique<TChangeStep>(model_, table_, std::move(text)));
+    Record(ChangeStep(model_, table_, std::move(text)));
 }
 
 void TCatalogueDocument::DeleteCurrentRow()
@@ -295,7 +276,7 @@ void TCatalogueDocument::DeleteCurrentRow()
     if (table_.RowCount() < 2) {
         return;
     }
-    Record(std::make_unique<TDeleteStep>(model_, table_));
+    Record(DeleteStep(model_, table_));
 }
 
 void TCatalogueDocument::PrintHeader()
@@ -304,14 +285,13 @@ void TCatalogueDocument::PrintHeader()
     model_.HeaderChanged();
 }
 
-void TCatalogueDocument::Export(QWidget* window, const QString& name, ExportWriter write) const
+void TCatalogueDocument::Export(TStepRunner& runner, const QString& name, ExportWriter write) const
 {
     const std::filesystem::path file = platform::FilePath(name);
-    platform::BusyCursor busy;
-    LongOperation::Run(window, StepOnFile(u"Экспорт в"_s, name), LongOperation::OnExit::Finish,
-                       [&file, &shown = table_, write](catalogue::Progress& progress) {
-                           write(file, shown, &progress);
-                       });
+    runner.Run({TStepName::Kind::Export, name}, OnExit::Finish,
+               [&file, &shown = table_, write](catalogue::Progress& progress) {
+                   write(file, shown, &progress);
+               });
 }
 
 void TCatalogueDocument::Undo()
@@ -339,7 +319,7 @@ void TCatalogueDocument::Record(std::unique_ptr<TTableStep> step)
     if (search_ && ++stepsPastSearch_ <= 0) {
         search_.reset();
     }
-    history_.TrimToBudget(std::max(TableBytes(table_), HistoryBudgetFloor));
+    history_.TrimToBudget(std::max(catalogue::TableBytes(table_), HistoryBudgetFloor));
 }
 
 void TCatalogueDocument::ShowModification()
@@ -371,10 +351,8 @@ void TCatalogueDocument::KeepRecoveryCopy(const std::filesystem::path& folder,
 
 void TCatalogueDocument::Recover(catalogue::recovery::RecoveredWork work)
 {
-    {
-        TCatalogueModel::Reset change(model_);
-        table_ = std::move(work.table);
-    }
+    model_.Apply(catalogue::ReplaceRows{std::move(work.table)}, std::nullopt,
+                 TCatalogueModel::EditSource::NewList);
     fileName_ = work.origin.hasName ? QFile::decodeName(QByteArray::fromStdString(work.origin.name))
                                     : QString();
     identity_ = work.origin.identity;
@@ -412,18 +390,6 @@ TCatalogueDocument::SaveTarget TCatalogueDocument::CheckTarget(const QString& na
         return {false, identity_};
     }
     return {true, now};
-}
-
-void TCatalogueDocument::JournalStep(const TTableStep& step, bool undone)
-{
-    if (!keeper_) {
-        return;
-    }
-    if (std::optional<catalogue::recovery::JournalStep> journal = step.Journal(undone)) {
-        keeper_->Record(std::move(*journal).WithCurrentOf(table_));
-    } else {
-        keeper_->Replaced(Origin());
-    }
 }
 
 void TCatalogueDocument::ForgetCopyWhenClean()

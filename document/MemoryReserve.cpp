@@ -1,4 +1,4 @@
-#include "ui/platform/MemoryReserve.h"
+#include "document/MemoryReserve.h"
 
 #include "catalogue/file/memory_room.h"
 #include "catalogue/record.h"
@@ -38,7 +38,7 @@ std::uint64_t MemoryReserve::SizeOf(const std::filesystem::path& file)
 std::size_t MemoryReserve::CheckedBytesFor(const std::filesystem::path& file)
 {
     const std::size_t bytes = BytesFor(SizeOf(file));
-    // Throws "Out of memory" (catalogue::OpenError) when even the reserve has no room.
+    // Throws catalogue::OutOfMemoryBeforeChange when even the reserve has no room.
     catalogue::RequireMemory(bytes);
     return bytes;
 }

@@ -1,4 +1,4 @@
-#include "ui/platform/CodePage1251.h"
+#include "document/CodePage1251.h"
 
 #include "catalogue/code_page_1251.h"
 

@@ -1,6 +1,6 @@
-#include "ui/TableHistory.h"
+#include "document/TableHistory.h"
 
-#include "ui/TableCommands.h"
+#include "document/TableCommands.h"
 
 #include <algorithm>
 
@@ -21,7 +21,6 @@ void TTableHistory::Push(std::unique_ptr<TTableStep> step)
 {
     step->redo();
     step->MarkDone();
-    emit StepApplied(*step, false);
     const bool holdsTable = step->HoldsTable();
     const int index = stack_.index();
     // The undone steps go, the new one comes, and beyond the limit the oldest go.
@@ -42,9 +41,15 @@ void TTableHistory::Push(std::unique_ptr<TTableStep> step)
 void TTableHistory::TrimToBudget(std::size_t bytes)
 {
     std::size_t held = 0;
-    // The redoable steps hold their share too, though only the undoable ones can go.
+    // The redoable steps hold their share too, though only the undoable ones can go. The one
+    // former table the history keeps (Push) comes on top of the budget: it is as large as a
+    // whole list, larger than the shown table after a search, and a budget it exceeded would
+    // free it at the next change, taking every step before it along.
     for (int i = stack_.count() - 1; i >= floor_; --i) {
-        held += StepAt(i)->PayloadBytes();
+        const TTableStep* step = StepAt(i);
+        if (!step->HoldsTable()) {
+            held += step->PayloadBytes();
+        }
         if (held > bytes) {
             const int floor = std::min(i + 1, stack_.index() - 1);
             if (floor > floor_) {
@@ -107,9 +112,7 @@ QString TTableHistory::RedoText() const
 void TTableHistory::Undo()
 {
     if (CanUndo()) {
-        const TTableStep* step = StepAt(stack_.index() - 1);
         stack_.undo();
-        emit StepApplied(*step, true);
         emit Stepped();
     }
 }
@@ -117,9 +120,7 @@ void TTableHistory::Undo()
 void TTableHistory::Redo()
 {
     if (CanRedo()) {
-        const TTableStep* step = StepAt(stack_.index());
         stack_.redo();
-        emit StepApplied(*step, false);
         emit Stepped();
     }
 }

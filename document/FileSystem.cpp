@@ -1,4 +1,4 @@
-#include "ui/platform/FileSystem.h"
+#include "document/FileSystem.h"
 
 #include <QDir>
 #include <QFile>

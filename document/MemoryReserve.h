@@ -35,7 +35,7 @@ class MemoryReserve
 {
 public:
     // Sets aside what the rows of `file` and an error box need; a name with no file behind it
-    // needs only the fixed share. Throws catalogue::OpenError "Out of memory" when that much
+    // needs only the fixed share. Throws catalogue::OutOfMemoryBeforeChange when that much
     // is more than the process may still use (catalogue::RequireMemory: a memory control
     // group's limit among others), std::bad_alloc when the system refuses it all the same.
     explicit MemoryReserve(const std::filesystem::path& file);

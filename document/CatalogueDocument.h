@@ -4,13 +4,15 @@
 // the name of the current data file and whether the table differs from that file. Each
 // command's work is one method here; the windows ask the user what the command needs (names,
 // texts, the question) and hand it over. The document knows no window of the program: a
-// long step's progress window shows over the window it is given.
+// command's long step runs through the runner it is given (document/StepRunner.h), and what the
+// user must be told leaves it as a signal or an exception.
 
 #include "catalogue/catalogue.h"
 #include "catalogue/recovery/file_identity.h"
 #include "catalogue/recovery/recovered_copy.h"
-#include "ui/CatalogueModel.h"
-#include "ui/TableHistory.h"
+#include "document/CatalogueModel.h"
+#include "document/StepRunner.h"
+#include "document/TableHistory.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +24,6 @@
 #include <optional>
 #include <string>
 
-class QWidget;
 class TRecoveryKeeper;
 class TTableStep;
 
@@ -52,9 +53,9 @@ public:
     bool Modified() const { return history_.Changed(); }
 
     // From now on, keeps a recovery copy of the table in `folder` while it differs from its
-    // file (ui/RecoveryKeeper.h; `baseObserver` is for tests). Throws catalogue::Error when the
-    // folder cannot be made; for a folder not private to the user (SharedCopyFolder) it first
-    // tells recoveryFolderShared.
+    // file (document/RecoveryKeeper.h; `baseObserver` is for tests). Throws catalogue::Error when
+    // the folder cannot be made; for a folder not private to the user (SharedCopyFolder) it
+    // first tells recoveryFolderShared.
     void KeepRecoveryCopy(const std::filesystem::path& folder,
                           catalogue::ProgressObserver* baseObserver = nullptr);
     // The keeper of the recovery copy, nullptr before KeepRecoveryCopy.
@@ -89,32 +90,32 @@ public:
     // the file searched and the search found fewer records than it tested; nothing otherwise.
     std::optional<SearchRows> SearchRowsFor(const QString& name) const;
 
-    // The commands' work. Each throws what the catalogue throws; `window` is where a long
-    // step's progress window shows. What changes the table is one step of the history, also a
-    // sort that a bad number stopped part-way and a search that failed part-way with rows
-    // found; what replaces the list (a read, Create) starts a new history.
+    // The commands' work. Each throws what the catalogue throws; `runner` runs the long step. What
+    // changes the table is one step of the history, also a sort that a bad number stopped part-way
+    // and a search that failed part-way with rows found; what replaces the list (a read, Create)
+    // starts a new history.
 
     // Open: reads `name` into the table; a file without a record shows the header row alone. A
     // failure before anything was read (OpenError) or a stop leaves the table and the current file
     // as they were; after a failure part-way the table holds what was read, belongs to `name`, and
     // counts as changed.
-    void Read(QWidget* window, const QString& name);
+    void Read(TStepRunner& runner, const QString& name);
     // Saves to the current file; the table then counts as unchanged. With `expected`, a file
     // under the name that is no longer that one once the save holds its lock ends the save
     // with catalogue::FileChangedMeanwhile, nothing written (a file gone is saved as new).
-    void Save(QWidget* window,
+    void Save(TStepRunner& runner,
               const std::optional<catalogue::recovery::Identity>& expected = std::nullopt);
     // Saves to `name`, which becomes the current file once saved; a failure or a stop leaves
     // the former name.
-    void SaveAs(QWidget* window, const QString& name,
+    void SaveAs(TStepRunner& runner, const QString& name,
                 const std::optional<catalogue::recovery::Identity>& expected = std::nullopt);
     // Create: a new list under `name`, which no file has.
     void Create(const QString& name);
-    void Sort(QWidget* window, int column);
+    void Sort(TStepRunner& runner, int column);
     // Shows in the table the records of the current file that meet the criteria
     // (catalogue::Search); no match leaves the table as it was. Returns how many rows were
     // found, nothing when there was no file to search.
-    std::optional<int> Search(QWidget* window, const catalogue::Criteria& criteria);
+    std::optional<int> Search(TStepRunner& runner, const catalogue::Criteria& criteria);
     // Add: `texts` as the last row, each cut to what a record holds.
     void Add(catalogue::RowTexts texts);
     // Change value: the current cell's text, cut to what a record holds as Add cuts it; the
@@ -124,11 +125,11 @@ public:
     void DeleteCurrentRow();
     void PrintHeader();
     // An export (to CSV: ui/output/CsvExport.h): `write` writes the table as shown to `name`,
-    // on a worker under the busy cursor and the progress window; asked to end the program
-    // meanwhile, the export finishes first. The table is not changed. Throws what `write` throws.
+    // as the runner's long step; asked to end the program meanwhile, the export finishes first. The
+    // table is not changed. Throws what `write` throws.
     using ExportWriter = void (*)(const std::filesystem::path& file, const catalogue::Table& table,
                                   catalogue::Progress* progress);
-    void Export(QWidget* window, const QString& name, ExportWriter write) const;
+    void Export(TStepRunner& runner, const QString& name, ExportWriter write) const;
     // Takes back the last step done, or does again the last one undone.
     void Undo();
     void Redo();
@@ -148,13 +149,15 @@ signals:
     // change again (copyKept).
     void recoveryCopyFailed(const QByteArray& message);
     void recoveryCopyKept();
+    // A read found an in-place save of `name` that a kill cut short, and finished it before it
+    // read the file (catalogue::TableRead::finishedInterruptedSave): the user is told once.
+    void interruptedSaveFinished(const QString& name);
 
 private:
     // Open's second half, on the window's thread: what the read found goes into the table,
     // which then belongs to the file read (a new history; changed when the read failed
     // part-way), and an interrupted save that the read finished is told of.
-    void PutReadInPlace(QWidget* window, catalogue::TableRead& read,
-                        const catalogue::recovery::Identity& identity);
+    void PutReadInPlace(catalogue::TableRead& read);
     // Runs `attempt`, a command's step that makes room; when it is refused for memory ("Out of
     // memory" before anything changed) and the history can give way (its oldest steps freed,
     // `bytes` of them at least), runs it once more. Returns what `attempt` returns.
@@ -163,8 +166,6 @@ private:
     // Keeps the step once its work is done, within the history's budget.
     void Record(std::unique_ptr<TTableStep> step);
     void ShowModification();
-    // The recovery copy follows each step done or taken back.
-    void JournalStep(const TTableStep& step, bool undone);
     // An undo or redo that brings the table back to what its file holds (or to the list Create
     // began) leaves nothing to recover: the copy goes, as after a save.
     void ForgetCopyWhenClean();
@@ -174,7 +175,8 @@ private:
     void MatchesFile(const catalogue::recovery::Identity& identity);
 
     // Declared in the order they depend on each other: the history's steps change the table
-    // through the model, and the model reads the table.
+    // through the model, and the model reads the table; the recovery keeper follows the
+    // model's edits.
     catalogue::Table table_;
     TCatalogueModel model_;
     TTableHistory history_;
