@@ -86,6 +86,22 @@ constexpr std::array<Reverse, 128> MakeReverse()
 
 constexpr std::array<Reverse, 128> FromUnicode = MakeReverse();
 
+// The byte of each code point below U+0800 (those of a two-byte UTF-8 form), '?' where the
+// code page has none.
+constexpr std::array<unsigned char, 0x800> MakeTwoByteReverse()
+{
+    std::array<unsigned char, 0x800> reverse{};
+    reverse.fill('?');
+    for (int b = 0x80; b < 0x100; ++b) {
+        if (ToUnicode[b] < 0x800) {
+            reverse[ToUnicode[b]] = static_cast<unsigned char>(b);
+        }
+    }
+    return reverse;
+}
+
+constexpr std::array<unsigned char, 0x800> FromTwoByteForm = MakeTwoByteReverse();
+
 // The length of the well-formed UTF-8 sequence at the start of `s` and its code point, or 0
 // when none starts there.
 std::size_t DecodeOne(std::string_view s, char32_t& c) noexcept
@@ -169,43 +185,84 @@ void AppendUtf8(std::string_view bytes, std::string& utf8)
 
 bool IsValidUtf8(std::string_view bytes) noexcept
 {
-    while (!bytes.empty()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
         // A run of ASCII, the most of any text, eight bytes at a time.
         std::uint64_t word;
-        while (bytes.size() >= sizeof word) {
-            std::memcpy(&word, bytes.data(), sizeof word);
+        while (end - p >= static_cast<std::ptrdiff_t>(sizeof word)) {
+            std::memcpy(&word, p, sizeof word);
             if ((word & 0x8080808080808080ULL) != 0) {
                 break;
             }
-            bytes.remove_prefix(sizeof word);
+            p += sizeof word;
         }
-        if (bytes.empty()) {
+        if (p == end) {
             break;
         }
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        // Two bytes, the Cyrillic letters among them, without the general decoding.
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80) {
+                return false;
+            }
+            p += 2;
+            continue;
+        }
         char32_t c;
-        const std::size_t length = DecodeOne(bytes, c);
+        const std::size_t length = DecodeOne(
+            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)),
+            c);
         if (length == 0) {
             return false;
         }
-        bytes.remove_prefix(length);
+        p += length;
     }
     return true;
 }
 
 void AppendCp1251(std::string_view utf8, std::string& bytes)
 {
-    bytes.reserve(bytes.size() + utf8.size());
-    while (!utf8.empty()) {
-        char32_t c;
-        const std::size_t length = DecodeOne(utf8, c);
-        if (length == 0) {
-            bytes.push_back('?');
-            utf8.remove_prefix(1);
+    // Never more bytes out than in: room for all first, each byte then written without a
+    // capacity check, the end cut back at last.
+    const std::size_t start = bytes.size();
+    bytes.resize(start + utf8.size());
+    char* out = bytes.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    // ASCII and two-byte characters (the Cyrillic letters among them) mixed at random in a
+    // text: one step for either, chosen without a branch; anything else apart.
+    while (end - p >= 2) {
+        const unsigned lead = p[0];
+        const unsigned next = p[1];
+        // Bit operations, not && and ?:, so that the compiler makes no branch of them.
+        const unsigned two = static_cast<unsigned>(lead - 0xC2U <= 0xDFU - 0xC2U) &
+                             static_cast<unsigned>((next & 0xC0U) == 0x80U);
+        // Neither ASCII nor two bytes: rare, so the one branch of the loop is seldom taken.
+        const unsigned other = (lead >> 7) & (two ^ 1U);
+        if (__builtin_expect(other != 0, 0)) {
+            char32_t c;
+            const std::size_t length =
+                DecodeOne(std::string_view(reinterpret_cast<const char*>(p),
+                                           static_cast<std::size_t>(end - p)),
+                          c);
+            *out++ = length == 0 ? '?' : UnicodeToCp1251(c);
+            p += length == 0 ? 1 : length;
             continue;
         }
-        bytes.push_back(UnicodeToCp1251(c));
-        utf8.remove_prefix(length);
+        const unsigned held = FromTwoByteForm[((lead & 0x1FU) << 6) | (next & 0x3FU)];
+        *out++ = static_cast<char>(lead ^ ((lead ^ held) & (0U - two)));
+        p += 1 + two;
     }
+    // A last byte alone: ASCII, or the start of a character cut off.
+    if (p < end) {
+        *out++ = *p < 0x80 ? static_cast<char>(*p) : '?';
+    }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
 }
 
 } // namespace catalogue

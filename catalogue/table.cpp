@@ -1,6 +1,7 @@
 #include "catalogue/table.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -640,6 +641,28 @@ void Table::TakeDataRows(Table&& from)
     if (RowCount() > 1) {
         row_ = 1;
     }
+}
+
+void Table::AppendDataRows(Table&& from)
+{
+    const std::size_t added = from.records_.size() - 1;
+    const std::size_t former = records_.size();
+    if (added > static_cast<std::size_t>(INT_MAX) - former) {
+        throw std::bad_alloc();
+    }
+    if (former == 1) {
+        // A table with no data row takes the rows as they are, as TakeDataRows does.
+        TakeDataRows(std::move(from));
+        return;
+    }
+    // Room first, so that nothing moves before the last allocation has been made.
+    records_.reserve(former + added);
+    texts_.reserve(former + added);
+    records_.insert(records_.end(), from.records_.begin() + 1, from.records_.end());
+    texts_.insert(texts_.end(), std::make_move_iterator(from.texts_.begin() + 1),
+                  std::make_move_iterator(from.texts_.end()));
+    from.SetRowCount(1);
+    FixCurrentRow();
 }
 
 void Table::SetRecord(int row, std::span<const char, RecordSize> record)

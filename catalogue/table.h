@@ -121,6 +121,12 @@ public:
     // `from` is left with the header row alone. This is how an operation that builds its rows
     // apart (a load, a search) puts them in place in one step at its end.
     void TakeDataRows(Table&& from);
+    // Adds the data rows of `from` (its row 0 is ignored) after the last row, in their order,
+    // moved, not copied: how rows built apart (a paste, an import) join the table. The current
+    // cell stays, except that with RowCount() == 1 before and rows added, the current row
+    // becomes 1. `from` is left with the header row alone. Throws std::bad_alloc, also for more
+    // rows than a table counts, both tables then as they were.
+    void AppendDataRows(Table&& from);
 
     // Replaces a row with what RecordTexts gives for `record`, without making the texts.
     // Throws std::out_of_range for a row that does not exist.

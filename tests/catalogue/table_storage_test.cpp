@@ -151,6 +151,34 @@ TEST(TableStorage, AReadRowShowsEveryLaterChange)
     EXPECT_EQ(DataRows(table), (std::vector<RowTexts>{rows[2], rows[1], rows[2], rows[0]}));
 }
 
+// Rows built apart (a paste, an import) join a table after its last row, records and texts
+// alike, and the current cell stays where it was, or comes to row 1 of a table that had none.
+TEST(TableStorage, AppendedDataRowsFollowTheLastRow)
+{
+    const RowTexts record = {"a", "1", "x", "1", "1"};
+    const RowTexts texts = {"b", "2", "y", "007", "2"};
+    Table table = MakeTable({record, texts});
+    table.SetCurrent(2, 2);
+    Table added = MakeTable({texts, record});
+    table.AppendDataRows(std::move(added));
+    EXPECT_EQ(DataRows(table), (std::vector<RowTexts>{record, texts, texts, record}));
+    EXPECT_EQ(table.Col(), 2);
+    EXPECT_EQ(table.Row(), 2);
+    EXPECT_TRUE(table.StoredRecord(4).has_value());
+    ASSERT_NE(table.KeptTexts(3), nullptr);
+    EXPECT_EQ(*table.KeptTexts(3), texts);
+
+    Table empty;
+    empty.SetRowCount(1);
+    empty.AppendDataRows(MakeTable({record}));
+    EXPECT_EQ(DataRows(empty), (std::vector<RowTexts>{record}));
+    EXPECT_EQ(empty.Row(), 1);
+    Table none;
+    none.SetRowCount(1);
+    empty.AppendDataRows(std::move(none));
+    EXPECT_EQ(DataRows(empty), (std::vector<RowTexts>{record}));
+}
+
 // A worker saving or exporting reads the table while the window paints it: what one reader
 // is handed never changes under it, however many rows the other reads meanwhile.
 TEST(TableStorage, ReadersOnTwoThreadsEachGetWhatTheRowsHold)

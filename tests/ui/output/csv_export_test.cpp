@@ -4,6 +4,7 @@
 #include "document/CodePage1251.h"
 #include "ui/output/CsvExport.h"
 
+#include "catalogue/csv_import.h"
 #include "catalogue/table.h"
 
 #include <QTest>
@@ -19,6 +20,7 @@ private slots:
     void fieldsAreQuotedOnlyWhenTheyMustBe();
     void everyByteReadsAsOnScreen();
     void headerOnlyTableIsOneLine();
+    void exportReadsBackByteForByte();
 };
 
 void CsvExportTest::fieldsAreQuotedOnlyWhenTheyMustBe_data()
@@ -74,6 +76,35 @@ void CsvExportTest::headerOnlyTableIsOneLine()
              "\xEF\xBB\xBF"_ba +
                  u"Тип;Наименование;Фирма изготовитель;Цена, руб;Количество"_s.toUtf8() +
                  "\r\n"_ba);
+}
+
+// The export of a list, imported into a list with no data row, gives the same records: every
+// byte in the texts (quotes, separators, line breaks, 0x98, the no-break space among them),
+// texts of 30 characters, the extreme numbers.
+void CsvExportTest::exportReadsBackByteForByte()
+{
+    std::string every;
+    for (int b = 0; b < 256; ++b) {
+        every.push_back(static_cast<char>(b));
+    }
+    catalogue::Table table;
+    table.SetRowCount(1);
+    table.PrintHeader();
+    for (std::size_t at = 0; at < every.size(); at += 30) {
+        std::string quoted(1, '"');
+        quoted.append(every, at, 5).push_back('"');
+        table.Append({every.substr(at, 30), quoted, "\r\n;\"", std::to_string(at),
+                      std::to_string(-static_cast<int>(at) - 1)});
+    }
+    table.Append({"", "", "", "-2147483648", "2147483647"});
+    const auto exported = table.StoredDataRecords();
+    QVERIFY(exported.has_value());
+
+    const catalogue::Table imported = catalogue::CsvRows(platform::CsvText(table), "export.csv");
+    QCOMPARE(imported.RowCount(), table.RowCount());
+    const auto records = imported.StoredDataRecords();
+    QVERIFY(records.has_value());
+    QVERIFY(std::equal(records->begin(), records->end(), exported->begin(), exported->end()));
 }
 
 QTEST_MAIN(CsvExportTest)
