@@ -65,24 +65,27 @@ TCatalogueModel::Reset::~Reset()
     --model_.openBrackets_;
 }
 
-TCatalogueModel::RowChange TCatalogueModel::RowChange::Insertion(TCatalogueModel& model, int row)
+TCatalogueModel::RowChange TCatalogueModel::RowChange::Insertion(TCatalogueModel& model, int row,
+                                                                 int count)
 {
-    return RowChange(model, true, row);
+    return RowChange(model, true, row, count);
 }
 
-TCatalogueModel::RowChange TCatalogueModel::RowChange::Removal(TCatalogueModel& model, int row)
+TCatalogueModel::RowChange TCatalogueModel::RowChange::Removal(TCatalogueModel& model, int row,
+                                                               int count)
 {
-    return RowChange(model, false, row);
+    return RowChange(model, false, row, count);
 }
 
-TCatalogueModel::RowChange::RowChange(TCatalogueModel& model, bool insertion, int row)
-    : model_(model), insertion_(insertion), rowsAfter_(model.rowCount() + (insertion ? 1 : -1))
+TCatalogueModel::RowChange::RowChange(TCatalogueModel& model, bool insertion, int row, int count)
+    : model_(model), insertion_(insertion),
+      rowsAfter_(model.rowCount() + (insertion ? count : -count))
 {
     ++model_.openBrackets_;
     if (insertion_) {
-        model_.beginInsertRows({}, row - 1, row - 1);
+        model_.beginInsertRows({}, row - 1, row + count - 2);
     } else {
-        model_.beginRemoveRows({}, row - 1, row - 1);
+        model_.beginRemoveRows({}, row - 1, row + count - 2);
     }
 }
 

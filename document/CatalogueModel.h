@@ -51,23 +51,24 @@ public:
         bool formerOrderOnly_;
     };
 
-    // One row inserted or removed: the views learn of that row alone and keep their scroll
-    // position and selection. Should the change fail, leaving the table's row count as it
-    // was, the views are refreshed whole instead.
+    // Rows inserted or removed, `count` of them side by side (one by default): the views learn
+    // of those rows alone and keep their scroll position and selection. Should the change
+    // fail, leaving the table's row count other than announced, the views are refreshed whole
+    // instead.
     class RowChange
     {
     public:
-        // A row inserted that will be table row `row` (1..RowCount() before; RowCount() to
-        // append).
-        static RowChange Insertion(TCatalogueModel& model, int row);
-        // Table row `row` (a data row) removed, the later rows moving up.
-        static RowChange Removal(TCatalogueModel& model, int row);
+        // Rows inserted that will be table rows `row`..`row` + count - 1 (`row` 1..RowCount()
+        // before; RowCount() to append).
+        static RowChange Insertion(TCatalogueModel& model, int row, int count = 1);
+        // Table rows `row`..`row` + count - 1 (data rows) removed, the later rows moving up.
+        static RowChange Removal(TCatalogueModel& model, int row, int count = 1);
         ~RowChange();
         RowChange(const RowChange&) = delete;
         RowChange& operator=(const RowChange&) = delete;
 
     private:
-        RowChange(TCatalogueModel& model, bool insertion, int row);
+        RowChange(TCatalogueModel& model, bool insertion, int row, int count);
 
         TCatalogueModel& model_;
         bool insertion_;

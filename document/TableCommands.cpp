@@ -3,7 +3,9 @@
 #include "catalogue/record.h"
 #include "document/CatalogueModel.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -193,39 +195,116 @@ void TChangeStep::FreePayload()
 }
 
 TDeleteStep::TDeleteStep(TCatalogueModel& model, catalogue::Table& table)
-    : TTableStep(model, table, QStringLiteral("удаление строчки")),
-      removed_(table.RowAt(before_.row))
+    : TDeleteStep(model, table, table.Row(), table.Row())
 {}
+
+TDeleteStep::TDeleteStep(TCatalogueModel& model, catalogue::Table& table, int first, int last)
+    : TTableStep(model, table,
+                 first == last ? QStringLiteral("удаление строчки")
+                               : QStringLiteral("удаление строчек")),
+      first_(first), count_(last - first + 1)
+{}
+
+std::vector<int> TDeleteStep::Positions() const
+{
+    std::vector<int> positions(static_cast<std::size_t>(count_));
+    std::iota(positions.begin(), positions.end(), first_);
+    return positions;
+}
 
 std::size_t TDeleteStep::PayloadBytes() const
 {
-    return RowBytes(removed_);
+    std::size_t bytes = removed_.capacity() * sizeof(catalogue::RowTexts);
+    for (const catalogue::RowTexts& row : removed_) {
+        bytes += RowBytes(row) - sizeof(row);
+    }
+    return bytes;
 }
 
 std::optional<JournalStep> TDeleteStep::Journal(bool undone) const
 {
-    return undone ? JournalStep{catalogue::InsertRows{{before_.row}, {removed_}}}
-                  : JournalStep{catalogue::DeleteRows{{before_.row}}};
+    if (!undone) {
+        return JournalStep{catalogue::DeleteRows{Positions()}};
+    }
+    // Taken back, the rows are in the table again: the journal reads them there.
+    std::vector<catalogue::RowTexts> rows;
+    rows.reserve(static_cast<std::size_t>(count_));
+    for (int row = first_; row < first_ + count_; ++row) {
+        rows.push_back(table_.RowAt(row));
+    }
+    return JournalStep{catalogue::InsertRows{Positions(), std::move(rows)}};
 }
 
 void TDeleteStep::Undo()
 {
-    const auto insertion = TCatalogueModel::RowChange::Insertion(model_, before_.row);
-    table_.InsertRow(before_.row, removed_);
+    const auto insertion = TCatalogueModel::RowChange::Insertion(model_, first_, count_);
+    table_.InsertRows(Positions(), std::move(removed_));
+    removed_ = {};
     SelectBefore();
 }
 
 void TDeleteStep::Redo()
 {
-    const auto removal = TCatalogueModel::RowChange::Removal(model_, before_.row);
-    SelectBefore();
-    table_.DeleteRow();
+    const auto removal = TCatalogueModel::RowChange::Removal(model_, first_, count_);
+    removed_ = table_.RemoveRows(Positions());
+    table_.SetCurrent(before_.col, std::min(first_, table_.RowCount() - 1));
     SelectAfter();
 }
 
 void TDeleteStep::FreePayload()
 {
     removed_ = {};
+}
+
+TAppendRowsStep::TAppendRowsStep(TCatalogueModel& model, catalogue::Table& table,
+                                 const QString& text, catalogue::Table rows)
+    : TTableStep(model, table, text), first_(table.RowCount()), count_(rows.RowCount() - 1),
+      rows_(std::move(rows))
+{}
+
+std::size_t TAppendRowsStep::PayloadBytes() const
+{
+    return catalogue::TableBytes(rows_);
+}
+
+std::optional<JournalStep> TAppendRowsStep::Journal(bool undone) const
+{
+    if (undone) {
+        std::vector<int> positions(static_cast<std::size_t>(count_));
+        std::iota(positions.begin(), positions.end(), first_);
+        return JournalStep{catalogue::DeleteRows{std::move(positions)}};
+    }
+    if (count_ > MostJournalledRows) {
+        return std::nullopt;
+    }
+    std::vector<catalogue::RowTexts> rows;
+    rows.reserve(static_cast<std::size_t>(count_));
+    for (int row = first_; row < first_ + count_; ++row) {
+        rows.push_back(table_.RowAt(row));
+    }
+    return JournalStep{catalogue::AppendRows{std::move(rows)}};
+}
+
+void TAppendRowsStep::Undo()
+{
+    const auto removal = TCatalogueModel::RowChange::Removal(model_, first_, count_);
+    table_.SetRowCount(first_);
+    SelectBefore();
+}
+
+void TAppendRowsStep::Redo()
+{
+    const auto insertion = TCatalogueModel::RowChange::Insertion(model_, first_, count_);
+    // The step keeps its rows for the next redo: the table takes a copy of their records.
+    catalogue::Table added = rows_;
+    table_.AppendDataRows(std::move(added));
+    table_.SetCurrent(before_.col, first_);
+    SelectAfter();
+}
+
+void TAppendRowsStep::FreePayload()
+{
+    rows_ = catalogue::Table();
 }
 
 TSortStep::TSortStep(TCatalogueModel& model, catalogue::Table& table, int column,

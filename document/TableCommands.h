@@ -113,11 +113,43 @@ private:
     std::string changed_;
 };
 
-// Delete row: the current row goes.
+// Delete row: the current row goes, or every data row first..last of a range, as one step
+// ("удаление строчки", "удаление строчек"). Afterwards the current cell is the row after them
+// (or the new last row), in the column it was.
 class TDeleteStep final : public TTableStep
 {
 public:
     TDeleteStep(TCatalogueModel& model, catalogue::Table& table);
+    TDeleteStep(TCatalogueModel& model, catalogue::Table& table, int first, int last);
+    std::size_t PayloadBytes() const override;
+    std::optional<catalogue::recovery::JournalStep> Journal(bool undone) const override;
+
+private:
+    void Undo() override;
+    void Redo() override;
+    void FreePayload() override;
+    std::vector<int> Positions() const;
+
+    const int first_;
+    const int count_;
+    // The rows taken out, while they are out of the table.
+    std::vector<catalogue::RowTexts> removed_;
+};
+
+// Rows added after the last row as one step (a paste, an import): the data rows of `rows`,
+// kept as the table keeps them (a record a row), never as texts. Afterwards the first of them
+// is the current row, in the column that was current. `text` names the step ("вставку
+// строчек", "импорт").
+class TAppendRowsStep final : public TTableStep
+{
+public:
+    // The most rows the recovery journal keeps as a step: beyond them the journal holds no
+    // copy of the rows' texts, and the copy takes the table as its new base instead, read by
+    // its worker from the table's records.
+    static constexpr int MostJournalledRows = 10000;
+
+    TAppendRowsStep(TCatalogueModel& model, catalogue::Table& table, const QString& text,
+                    catalogue::Table rows);
     std::size_t PayloadBytes() const override;
     std::optional<catalogue::recovery::JournalStep> Journal(bool undone) const override;
 
@@ -126,7 +158,9 @@ private:
     void Redo() override;
     void FreePayload() override;
 
-    catalogue::RowTexts removed_;
+    const int first_;
+    const int count_;
+    catalogue::Table rows_;
 };
 
 // A sort by `column`, also one that a bad number stopped part-way: the order its plan gives
