@@ -292,7 +292,8 @@ def undo_and_question(session):
         desktop.key(*menu_keys("Правка", "Отменить"))
         desktop.key("ctrl+s")
         session.expect_file("shop.dat", data_file(SHOP))
-        desktop.key(*menu_keys("Правка", "Повторить", by="alt"))
+        # Nothing left to undo: "Отменить" is greyed.
+        desktop.key(*menu_keys("Правка", "Повторить", by="alt", greyed=("Отменить",)))
         desktop.key("ctrl+s")
         session.expect_file("shop.dat", data_file(without_second))
         session.expect_alone(session.file_title("shop.dat"))
