@@ -59,6 +59,24 @@ std::vector<int> Inverse(const std::vector<int>& order)
     return inverse;
 }
 
+// The data rows of `table` from `first` on, as a table of their own (row 0 empty), each kept as
+// `table` keeps it: a record copied as it stands, never made into texts and back.
+catalogue::Table RowsFrom(const catalogue::Table& table, int first)
+{
+    catalogue::Table rows;
+    rows.SetRowCount(1);
+    rows.Reserve(table.RowCount() - first + 1);
+    for (int row = first; row < table.RowCount(); ++row) {
+        if (const auto record = table.StoredRecord(row)) {
+            rows.SetRowCount(rows.RowCount() + 1);
+            rows.SetRecord(rows.RowCount() - 1, *record);
+        } else {
+            rows.Append(table.RowAt(row));
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 TTableCell CurrentCell(const catalogue::Table& table)
@@ -287,17 +305,19 @@ std::optional<JournalStep> TAppendRowsStep::Journal(bool undone) const
 
 void TAppendRowsStep::Undo()
 {
+    // The rows go back into the step for the next redo, made before anything changes.
+    catalogue::Table rows = RowsFrom(table_, first_);
     const auto removal = TCatalogueModel::RowChange::Removal(model_, first_, count_);
     table_.SetRowCount(first_);
+    rows_ = std::move(rows);
     SelectBefore();
 }
 
 void TAppendRowsStep::Redo()
 {
     const auto insertion = TCatalogueModel::RowChange::Insertion(model_, first_, count_);
-    // The step keeps its rows for the next redo: the table takes a copy of their records.
-    catalogue::Table added = rows_;
-    table_.AppendDataRows(std::move(added));
+    // Moved, not copied: while they are in the table the step holds nothing of them.
+    table_.AppendDataRows(std::move(rows_));
     table_.SetCurrent(before_.col, first_);
     SelectAfter();
 }

@@ -137,7 +137,8 @@ private:
 };
 
 // Rows added after the last row as one step (a paste, an import): the data rows of `rows`,
-// kept as the table keeps them (a record a row), never as texts. Afterwards the first of them
+// kept as the table keeps them (a record a row), never as texts. They move into the table and
+// out of it again when undone; only then does the step hold them. Afterwards the first of them
 // is the current row, in the column that was current. `text` names the step ("вставку
 // строчек", "импорт").
 class TAppendRowsStep final : public TTableStep
@@ -160,6 +161,7 @@ private:
 
     const int first_;
     const int count_;
+    // The rows while they are not in the table; the header row alone while they are.
     catalogue::Table rows_;
 };
 
