@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <cstdint>
+#include <functional>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -113,6 +114,25 @@ class StopAtFirstAdvance final : public catalogue::ProgressObserver
 {
 public:
     void Advanced(catalogue::Progress& progress) noexcept override { progress.RequestStop(); }
+};
+
+// Runs each step at once, noting how it was named and what an exit asked meanwhile does to it.
+class NotingRunner final : public TStepRunner
+{
+public:
+    void Run(const TStepName& step, OnExit onExit,
+             const std::function<void(catalogue::Progress&)>& work) override
+    {
+        kind = step.kind;
+        file = step.file;
+        exit = onExit;
+        catalogue::Progress progress(nullptr);
+        work(progress);
+    }
+
+    TStepName::Kind kind = TStepName::Kind::Open;
+    QString file;
+    OnExit exit = OnExit::Finish;
 };
 
 } // namespace
@@ -434,8 +454,14 @@ void SeveralRowsTest::importStoppedLeavesTheTable()
     QVERIFY_THROWS_EXCEPTION(catalogue::Cancelled, document.Import(stopping, csv));
     QCOMPARE(document.Table().RowCount(), 6);
     QVERIFY(!document.History().CanUndo());
-    QCOMPARE(document.Import(runner, csv), 1);
+    // The import is the runner's long step, named after its file; an exit asked meanwhile
+    // stops it, as it stops an Open.
+    NotingRunner noting;
+    QCOMPARE(document.Import(noting, csv), 1);
     QCOMPARE(document.Table().RowCount(), 7);
+    QVERIFY(noting.kind == TStepName::Kind::Import);
+    QCOMPARE(noting.file, csv);
+    QVERIFY(noting.exit == TStepRunner::OnExit::Stop);
 }
 
 QTEST_MAIN(SeveralRowsTest)
