@@ -9,12 +9,14 @@
 #include "document/CatalogueDocument.h"
 #include "document/CatalogueModel.h"
 #include "document/CodePage1251.h"
+#include "ui/StatusLine.h"
 #include "ui/WindowStepRunner.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTableView>
@@ -22,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -251,8 +254,24 @@ void SeveralRowsTest::deleteTakesEveryRowTheRangeTouches()
     QCOMPARE(RowsShown(form), expected);
     QCOMPARE(Current(form), current);
     QCOMPARE(Entry(form, "N20")->text(), u"Отменить "_s + step);
+    // The status line follows: the rows counted and their stock value.
+    const auto status = [&form] {
+        return Control<QLabel>(form, "StatusRecords")->text() + u' ' +
+               Control<QLabel>(form, "StatusValue")->text();
+    };
+    const auto statusOf = [](const QList<int>& rows) {
+        long long value = 0;
+        for (const int row : rows) {
+            const catalogue::RowTexts& texts = FivePhones()[static_cast<std::size_t>(row - 1)];
+            value += std::stoll(texts[3]) * std::stoll(texts[4]);
+        }
+        return TStatusLine::RecordsText(static_cast<int>(rows.size())) + u' ' + u"Стоимость: "_s +
+               TStatusLine::Grouped(QString::number(value));
+    };
+    QCOMPARE(status(), statusOf(left));
     Choose(form, "N20");
     QCOMPARE(RowsShown(form), before);
+    QCOMPARE(status(), statusOf({1, 2, 3, 4, 5}));
     QCOMPARE(Current(form), first);
     Choose(form, "N21");
     QCOMPARE(RowsShown(form), expected);
