@@ -1,6 +1,6 @@
 // Undo and redo of the two steps that touch every row, a sort and a search, at 1,000,000 rows,
 // each beside the command itself: the sort that the step records, the search that replaces
-// the table. The steps are the program's own (ui/TableCommands.h), on a model no view shows.
+// the table. The steps are the program's own (document/TableCommands.h), on a model no view shows.
 //
 //   history_bench [google benchmark flags]
 //
@@ -74,23 +74,23 @@ const fs::path& StockFile()
 
 // The sort command as the document runs it: the plan, then its step, whose first redo moves
 // the rows.
-std::unique_ptr<TSortStep> SortCommand(TCatalogueModel& model, Table& table, int column)
+std::unique_ptr<TTableStep> SortCommand(TCatalogueModel& model, Table& table, int column)
 {
     catalogue::SortPlan plan = catalogue::PlanSort(table, column);
     if (!MovesRows(plan.order)) {
         return nullptr;
     }
-    auto step = std::make_unique<TSortStep>(model, table, column, std::move(plan.order));
+    auto step = SortStep(model, table, column, std::move(plan.order));
     step->redo();
     return step;
 }
 
 // The search command as the document runs it: the rows found read apart, then its step, whose
 // first redo swaps them in and keeps the replaced rows.
-std::unique_ptr<TSearchStep> SearchCommand(TCatalogueModel& model, Table& table)
+std::unique_ptr<TTableStep> SearchCommand(TCatalogueModel& model, Table& table)
 {
-    auto step = std::make_unique<TSearchStep>(
-        model, table, catalogue::ReadMatches(StockFile(), catalogue::Criteria{}));
+    auto step =
+        SearchStep(model, table, catalogue::ReadMatches(StockFile(), catalogue::Criteria{}));
     step->redo();
     return step;
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -147,13 +146,14 @@ void NewBaseOnWindowThread(benchmark::State& state)
     }
 }
 
-// A change of the window while the worker reads a base from the table: the bracket around it,
-// which waits for the part the worker is copying. The change is of a row past the base's end
-// (an added row), so that the base stands and the worker reads on to its end.
+// An edit of the window while the worker reads a base from the table: the bracket around it,
+// which waits for the part the worker is copying. The edit adds a row past the base's end, so
+// that the base stands and the worker reads on to its end.
 void ChangeWhileBaseIsRead(benchmark::State& state)
 {
     const catalogue::Table& table = TableOf(static_cast<int>(state.range(0)));
     rec::RecoveryCopy copy(BenchFolder());
+    const catalogue::TableEdit added = catalogue::AppendRows{{{"k", "m", "f", "1", "2"}}};
     double longest = 0;
     std::int64_t brackets = 0;
     for (auto _ : state) {
@@ -165,7 +165,7 @@ void ChangeWhileBaseIsRead(benchmark::State& state)
         });
         while (!done) {
             const auto start = std::chrono::steady_clock::now();
-            rows.AboutToChange(table.RowCount(), INT_MAX);
+            rows.AboutToApply(added);
             rows.Changed();
             longest = std::max(
                 longest,

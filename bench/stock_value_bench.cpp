@@ -1,7 +1,7 @@
 // The status line's stock value at 1,000,000 and 10,000,000 rows: the full recount a load (or
 // a search) asks of it, and what one change (add, change a cell, delete, a sort) costs the
 // window's thread with the stock value following the model, beside the same step without it.
-// The steps are the program's own (ui/TableCommands.h), on a model no view shows. Not
+// The steps are the program's own (document/TableCommands.h), on a model no view shows. Not
 // registered with ctest: run it by hand on a Release build.
 //
 //   stock_value_bench [google benchmark flags]
@@ -87,9 +87,10 @@ void BM_AddAndUndo(benchmark::State& state)
 {
     Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
-        TAddStep step(fixture.model, fixture.table, {"kind", "model", "maker", "1500", "3"});
-        step.redo();
-        step.undo();
+        const auto step =
+            AddStep(fixture.model, fixture.table, {"kind", "model", "maker", "1500", "3"});
+        step->redo();
+        step->undo();
     }
     Label(state);
 }
@@ -100,9 +101,9 @@ void BM_ChangeAndUndo(benchmark::State& state)
     Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     fixture.table.SetCurrent(catalogue::PriceColumn, fixture.table.RowCount() / 2);
     for (auto _ : state) {
-        TChangeStep step(fixture.model, fixture.table, "2750");
-        step.redo();
-        step.undo();
+        const auto step = ChangeStep(fixture.model, fixture.table, "2750");
+        step->redo();
+        step->undo();
     }
     Label(state);
 }
@@ -114,9 +115,9 @@ void BM_DeleteAndUndo(benchmark::State& state)
     Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     fixture.table.SetCurrent(catalogue::PriceColumn, fixture.table.RowCount() - 1);
     for (auto _ : state) {
-        TDeleteStep step(fixture.model, fixture.table);
-        step.redo();
-        step.undo();
+        const auto step = DeleteStep(fixture.model, fixture.table);
+        step->redo();
+        step->undo();
     }
     Label(state);
 }
@@ -128,9 +129,10 @@ void BM_SortAndUndo(benchmark::State& state)
     Fixture fixture(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         catalogue::SortPlan plan = catalogue::PlanSort(fixture.table, catalogue::PriceColumn);
-        TSortStep step(fixture.model, fixture.table, catalogue::PriceColumn, std::move(plan.order));
-        step.redo();
-        step.undo();
+        const auto step =
+            SortStep(fixture.model, fixture.table, catalogue::PriceColumn, std::move(plan.order));
+        step->redo();
+        step->undo();
     }
     Label(state);
 }

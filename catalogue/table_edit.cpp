@@ -6,6 +6,7 @@
 
 #include "catalogue/error.h"
 #include "catalogue/overloaded.h"
+#include "catalogue/parallel.h"
 #include "catalogue/sort.h"
 
 namespace catalogue {
@@ -22,41 +23,28 @@ std::vector<int> RunOfRows(int first, std::size_t count)
     return rows;
 }
 
-// Turns an order into the one that takes it back, in place, so that no second order of the
-// same size is needed: afterwards order[order_before[i] - 1] is i + 1. Each cycle is walked
-// once, a position written marked by its sign until the walk is over.
-void InvertInPlace(std::vector<int>& order)
+// Fills `inverse` (as long as `order`) with the order that takes `order` back:
+// inverse[order[i] - 1] is i + 1. Each position is written once, from independent reads, over
+// all cores, so that the inverse of a 10,000,000-row order takes about what a copy of it takes.
+void Invert(const std::vector<int>& order, std::vector<int>& inverse)
 {
-    const std::size_t count = order.size();
-    for (std::size_t start = 0; start < count; ++start) {
-        if (order[start] < 0) {
-            continue; // written by the walk of its cycle
+    const std::size_t parts = detail::PartsFor(order.size());
+    detail::RunParts(parts, [&](std::size_t part) {
+        const detail::Range range = detail::PartOf(order.size(), parts, part);
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+            inverse[static_cast<std::size_t>(order[i]) - 1] = static_cast<int>(i) + 1;
         }
-        std::size_t at = start;
-        int from = order[start];
-        for (;;) {
-            const auto source = static_cast<std::size_t>(from) - 1;
-            const int next = order[source];
-            order[source] = -static_cast<int>(at + 1);
-            if (source == start) {
-                break;
-            }
-            at = source;
-            from = next;
-        }
-    }
-    for (int& position : order) {
-        position = -position;
-    }
+    });
 }
 
-TableEdit Do(AppendRows&& edit, Table& table)
+TableEdit Do(AppendRows& edit, Table& table)
 {
     const int first = table.RowCount();
     const std::size_t count = edit.rows.size();
     try {
-        for (RowTexts& row : edit.rows) {
-            table.Append(std::move(row));
+        // Copies, so that an edit refused for memory still holds its rows.
+        for (const RowTexts& row : edit.rows) {
+            table.Append(row);
         }
     } catch (...) {
         table.SetRowCount(first);
@@ -65,16 +53,16 @@ TableEdit Do(AppendRows&& edit, Table& table)
     return DeleteRows{RunOfRows(first, count)};
 }
 
-TableEdit Do(InsertRows&& edit, Table& table)
+TableEdit Do(InsertRows& edit, Table& table)
 {
-    table.InsertRows(edit.positions, std::move(edit.rows));
+    table.InsertRows(edit.positions, edit.rows);
     return DeleteRows{std::move(edit.positions)};
 }
 
-TableEdit Do(SetCellText&& edit, Table& table)
+TableEdit Do(SetCellText& edit, Table& table)
 {
     std::string former = table.Cells(edit.col, edit.row);
-    table.SetCells(edit.col, edit.row, std::move(edit.text));
+    table.SetCells(edit.col, edit.row, edit.text);
     return SetCellText{edit.col, edit.row, std::move(former)};
 }
 
@@ -86,7 +74,7 @@ bool AreLastRows(const std::vector<int>& positions, const Table& table)
            positions.back() == table.RowCount() - 1;
 }
 
-TableEdit Do(DeleteRows&& edit, Table& table)
+TableEdit Do(DeleteRows& edit, Table& table)
 {
     const bool last = AreLastRows(edit.positions, table);
     std::vector<RowTexts> removed = table.RemoveRows(edit.positions);
@@ -96,24 +84,29 @@ TableEdit Do(DeleteRows&& edit, Table& table)
     return InsertRows{std::move(edit.positions), std::move(removed)};
 }
 
-TableEdit Do(ReorderRows&& edit, Table& table)
+TableEdit Do(ReorderRows& edit, Table& table)
 {
+    // Everything that may fail comes before the rows move: the plan, the room for the inverse
+    // and the check that the order is a permutation of the rows.
+    std::vector<int> planned;
     if (edit.order.empty() && edit.sortColumn) {
-        // Throws before anything moves; a bad number only ends the order where it ends it.
-        edit.order = PlanSort(table, *edit.sortColumn).order;
+        // A bad number only ends the order where it ends it.
+        planned = PlanSort(table, *edit.sortColumn).order;
     }
-    if (!edit.order.empty()) {
+    const std::vector<int>& order = edit.order.empty() ? planned : edit.order;
+    std::vector<int> inverse(order.size());
+    if (!order.empty()) {
         try {
-            table.PermuteDataRows(edit.order);
+            table.PermuteDataRows(order);
         } catch (const std::invalid_argument& error) {
             throw std::out_of_range(error.what());
         }
-        InvertInPlace(edit.order);
+        Invert(order, inverse);
     }
-    return ReorderRows{std::move(edit.order), edit.undoesSortBy, edit.sortColumn};
+    return ReorderRows{std::move(inverse), edit.undoesSortBy, edit.sortColumn};
 }
 
-TableEdit Do(ReplaceRows&& edit, Table& table)
+TableEdit Do(ReplaceRows& edit, Table& table)
 {
     std::swap(table, edit.table);
     return ReplaceRows{std::move(edit.table)};
@@ -139,9 +132,9 @@ std::size_t RowsBytes(const std::vector<RowTexts>& rows)
 
 } // namespace
 
-TableEdit Apply(TableEdit edit, Table& table)
+TableEdit Apply(TableEdit&& edit, Table& table)
 {
-    return std::visit([&table](auto& kind) { return Do(std::move(kind), table); }, edit);
+    return std::visit([&table](auto& kind) { return Do(kind, table); }, edit);
 }
 
 TouchedRows RowsTouchedBy(const TableEdit& edit, const Table& table)

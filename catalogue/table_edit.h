@@ -72,8 +72,11 @@ using TableEdit =
 // Does `edit` to `table` and returns the edit that takes it back, which done in turn gives an
 // edit of the same kind as `edit` again (a sort's undo gives the sort), except that rows
 // inserted at the end come back as rows appended: deleting the last rows is taken back by
-// appending them. Pass the edit moved in: its rows, order and table move into the table or the
-// returned edit, never copied.
+// appending them. The edit is taken as it is given: its table moves into the table or the
+// returned edit, never copied; rows move along the cycles of an order (Table::PermuteDataRows),
+// and the order that takes them back is worked out beside it over all cores. What is left of
+// the edit is of no further use, except when Apply throws: the edit is then as it was given, so
+// that it can be done later all the same.
 //
 // The current cell: a cell edit or a reorder leaves it; rows added, inserted or deleted leave
 // it as the table's row operations do (Table::Append, InsertRows, RemoveRows); a replace brings
@@ -85,7 +88,7 @@ using TableEdit =
 // (ReorderRows with a sort column and no order) throws what PlanSort throws before it moves
 // anything, "Out of memory" among them; a bad number that stops it is no failure: the rows
 // take the order it stopped at, as Sort leaves them.
-TableEdit Apply(TableEdit edit, Table& table);
+TableEdit Apply(TableEdit&& edit, Table& table);
 
 // The table rows an edit touches, as they are before it is done: first..last, last INT_MAX
 // when every row from first on may move (rows inserted, deleted or reordered, the table

@@ -76,7 +76,6 @@ TCatalogueDocument::TCatalogueDocument(QObject* parent) : QObject(parent), model
     connect(&history_, &TTableHistory::StateChanged, this, &TCatalogueDocument::historyChanged);
     connect(&history_, &TTableHistory::StateChanged, this, &TCatalogueDocument::ShowModification);
     connect(&history_, &TTableHistory::Stepped, this, &TCatalogueDocument::stepped);
-    connect(&history_, &TTableHistory::StepApplied, this, &TCatalogueDocument::JournalStep);
     connect(&history_, &TTableHistory::Stepped, this, &TCatalogueDocument::ForgetCopyWhenClean);
 }
 
@@ -124,14 +123,11 @@ void TCatalogueDocument::PutReadInPlace(catalogue::TableRead& read)
 {
     const catalogue::recovery::Identity identity = read.identity;
     const bool touched = read.change != catalogue::TableRead::Change::None;
-    {
-        TCatalogueModel::Reset change(model_);
-        catalogue::ApplyRead(read, table_);
-        // A file without a record is an empty list: the header row alone, not the rows of
-        // the file before.
-        if (!touched && !read.error) {
-            table_.SetRowCount(1);
-        }
+    // A file without a record is an empty list: the header row alone, not the rows of the file
+    // before. A read that failed before its first record leaves the table as it was.
+    if (touched || !read.error) {
+        model_.Apply(catalogue::ReplaceRows{TableAfterRead(table_, read)}, std::nullopt,
+                     TCatalogueModel::EditSource::NewList);
     }
     // What a load that failed part-way shows is not the file, and counts as a change.
     const bool partial = read.error != nullptr && touched;
@@ -194,10 +190,8 @@ void TCatalogueDocument::Create(const QString& name)
 {
     fileName_ = name;
     emit fileNameChanged(fileName_);
-    {
-        TCatalogueModel::Reset change(model_);
-        table_.StartNewList();
-    }
+    model_.Apply(catalogue::ReplaceRows{NewListLike(table_)}, std::nullopt,
+                 TCatalogueModel::EditSource::NewList);
     history_.Restart(false);
     identity_ = {};
     if (keeper_) {
@@ -217,7 +211,7 @@ void TCatalogueDocument::Sort(TStepRunner& runner, int column)
         });
     // A bad number stops the sort after its first pass, which is a step like any other.
     if (MovesRows(plan.order)) {
-        Record(std::make_unique<TSortStep>(model_, table_, column, std::move(plan.order)));
+        Record(SortStep(model_, table_, column, std::move(plan.order)));
     }
     if (plan.error) {
         std::rethrow_exception(plan.error);
@@ -243,7 +237,7 @@ std::optional<int> TCatalogueDocument::Search(TStepRunner& runner,
     // A search that failed part-way shows the rows it found until then.
     if (found.change != catalogue::TableRead::Change::None) {
         const std::exception_ptr error = std::move(found.error);
-        Record(std::make_unique<TSearchStep>(model_, table_, std::move(found)));
+        Record(SearchStep(model_, table_, std::move(found)));
         if (error) {
             std::rethrow_exception(error);
         }
@@ -260,7 +254,7 @@ void TCatalogueDocument::Add(catalogue::RowTexts texts)
     for (std::string& text : texts) {
         text = First30(std::move(text));
     }
-    Record(std::make_unique<TAddStep>(model_, table_, std::move(texts)));
+    Record(AddStep(model_, table_, std::move(texts)));
 }
 
 void TCatalogueDocument::ChangeCurrentCell(std::string text)
@@ -268,7 +262,7 @@ void TCatalogueDocument::ChangeCurrentCell(std::string text)
     if (table_.RowCount() < 2 || text == table_.Cells(table_.Col(), table_.Row())) {
         return;
     }
-    Record(std::make_unique<TChangeStep>(model_, table_, std::move(text)));
+    Record(ChangeStep(model_, table_, std::move(text)));
 }
 
 void TCatalogueDocument::DeleteCurrentRow()
@@ -276,7 +270,7 @@ void TCatalogueDocument::DeleteCurrentRow()
     if (table_.RowCount() < 2) {
         return;
     }
-    Record(std::make_unique<TDeleteStep>(model_, table_));
+    Record(DeleteStep(model_, table_));
 }
 
 void TCatalogueDocument::DeleteRows(int first, int last)
@@ -284,7 +278,7 @@ void TCatalogueDocument::DeleteRows(int first, int last)
     if (first < 1 || last < first || last >= table_.RowCount()) {
         throw std::out_of_range("rows to delete outside the data rows");
     }
-    Record(std::make_unique<TDeleteStep>(model_, table_, first, last));
+    Record(DeleteRowsStep(model_, table_, first, last));
 }
 
 int TCatalogueDocument::Paste(std::string_view utf8)
@@ -292,7 +286,7 @@ int TCatalogueDocument::Paste(std::string_view utf8)
     // The rows are made before anything changes; room the history may give.
     catalogue::Table rows =
         GivingWayForMemory(utf8.size(), [&] { return catalogue::PastedRows(utf8); });
-    return AppendRows(QStringLiteral("вставку строчек"), std::move(rows));
+    return AppendRows(QStringLiteral("вставку строчек"), rows);
 }
 
 int TCatalogueDocument::Import(TStepRunner& runner, const QString& name)
@@ -306,14 +300,14 @@ int TCatalogueDocument::Import(TStepRunner& runner, const QString& name)
                                 return catalogue::ImportCsvFile(file, shown, &progress);
                             });
     });
-    return AppendRows(QStringLiteral("импорт"), std::move(rows));
+    return AppendRows(QStringLiteral("импорт"), rows);
 }
 
-int TCatalogueDocument::AppendRows(const QString& step, catalogue::Table rows)
+int TCatalogueDocument::AppendRows(const QString& step, const catalogue::Table& rows)
 {
     const int added = rows.RowCount() - 1;
     if (added > 0) {
-        Record(std::make_unique<TAppendRowsStep>(model_, table_, step, std::move(rows)));
+        Record(AppendRowsStep(model_, table_, rows, step));
     }
     return added;
 }
@@ -370,10 +364,8 @@ void TCatalogueDocument::KeepRecoveryCopy(const std::filesystem::path& folder,
 
 void TCatalogueDocument::Recover(catalogue::recovery::RecoveredWork work)
 {
-    {
-        TCatalogueModel::Reset change(model_);
-        table_ = std::move(work.table);
-    }
+    model_.Apply(catalogue::ReplaceRows{std::move(work.table)}, std::nullopt,
+                 TCatalogueModel::EditSource::NewList);
     fileName_ = work.origin.hasName ? QFile::decodeName(QByteArray::fromStdString(work.origin.name))
                                     : QString();
     identity_ = work.origin.identity;
@@ -399,20 +391,6 @@ TCatalogueDocument::SaveTarget TCatalogueDocument::CheckTarget(const QString& na
         return {false, identity_};
     }
     return {true, now};
-}
-
-void TCatalogueDocument::JournalStep(const TTableStep& step, bool undone)
-{
-    if (!keeper_) {
-        return;
-    }
-    if (std::optional<catalogue::recovery::JournalStep> journal = step.Journal(undone)) {
-        journal->currentCol = table_.Col();
-        journal->currentRow = table_.Row();
-        keeper_->Record(std::move(*journal));
-    } else {
-        keeper_->Replaced(Origin());
-    }
 }
 
 void TCatalogueDocument::ForgetCopyWhenClean()

@@ -53,8 +53,8 @@ public:
     bool Modified() const { return history_.Changed(); }
 
     // From now on, keeps a recovery copy of the table in `folder` while it differs from its
-    // file (ui/RecoveryKeeper.h; `baseObserver` is for tests). Throws catalogue::Error when the
-    // folder cannot be made.
+    // file (document/RecoveryKeeper.h; `baseObserver` is for tests). Throws catalogue::Error when
+    // the folder cannot be made.
     void KeepRecoveryCopy(const std::filesystem::path& folder,
                           catalogue::ProgressObserver* baseObserver = nullptr);
     // The keeper of the recovery copy, nullptr before KeepRecoveryCopy.
@@ -158,12 +158,10 @@ private:
     auto GivingWayForMemory(std::size_t bytes, Attempt&& attempt);
     // Paste's and Import's second half: the data rows of `rows` after the last row, as the
     // step named `step`; none is no step. Returns how many.
-    int AppendRows(const QString& step, catalogue::Table rows);
+    int AppendRows(const QString& step, const catalogue::Table& rows);
     // Keeps the step once its work is done, within the history's budget.
     void Record(std::unique_ptr<TTableStep> step);
     void ShowModification();
-    // The recovery copy follows each step done or taken back.
-    void JournalStep(const TTableStep& step, bool undone);
     // An undo or redo that brings the table back to what its file holds (or to the list Create
     // began) leaves nothing to recover: the copy goes, as after a save.
     void ForgetCopyWhenClean();
@@ -173,7 +171,8 @@ private:
     void MatchesFile(const catalogue::recovery::Identity& identity);
 
     // Declared in the order they depend on each other: the history's steps change the table
-    // through the model, and the model reads the table.
+    // through the model, and the model reads the table; the recovery keeper follows the
+    // model's edits.
     catalogue::Table table_;
     TCatalogueModel model_;
     TTableHistory history_;

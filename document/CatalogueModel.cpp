@@ -1,7 +1,12 @@
 #include "document/CatalogueModel.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/overloaded.h"
 #include "document/CodePage1251.h"
+
+#include <utility>
+#include <variant>
+#include <vector>
 
 TCatalogueModel::TCatalogueModel(catalogue::Table& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table)
@@ -50,71 +55,144 @@ Qt::ItemFlags TCatalogueModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-TCatalogueModel::Reset::Reset(TCatalogueModel& model, ResetKind kind)
-    : model_(model), formerOrderOnly_(model.orderOnlyReset_)
+namespace {
+
+// Whether `positions` are one run of rows, each after the one before.
+bool IsRun(const std::vector<int>& positions)
 {
-    ++model_.openBrackets_;
-    model_.orderOnlyReset_ = kind == ResetKind::Order;
-    model_.beginResetModel();
+    return !positions.empty() &&
+           positions.back() - positions.front() == static_cast<int>(positions.size()) - 1;
 }
 
-TCatalogueModel::Reset::~Reset()
+} // namespace
+
+TCatalogueModel::Bracket TCatalogueModel::BracketOf(const catalogue::TableEdit& edit) const
 {
-    model_.endResetModel();
-    model_.orderOnlyReset_ = formerOrderOnly_;
-    --model_.openBrackets_;
+    using Kind = Bracket::Kind;
+    const int count = table_.RowCount();
+    return std::visit(
+        catalogue::Overloaded{
+            [count](const catalogue::AppendRows& rows) {
+                const int added = static_cast<int>(rows.rows.size());
+                return added == 0 ? Bracket{} : Bracket{Kind::Insert, count - 1, count + added - 2};
+            },
+            // Rows that do not fit are refused before anything changes; a reset then tells the
+            // views nothing they could take wrongly.
+            [count](const catalogue::InsertRows& rows) {
+                const auto& at = rows.positions;
+                if (at.empty() && rows.rows.empty()) {
+                    return Bracket{};
+                }
+                if (!IsRun(at) || at.size() != rows.rows.size() || at.front() < 1 ||
+                    at.front() > count) {
+                    return Bracket{Kind::Reset};
+                }
+                return Bracket{Kind::Insert, at.front() - 1, at.back() - 1};
+            },
+            [this, count](const catalogue::SetCellText& cell) {
+                if (cell.row == 0) {
+                    return Bracket{Kind::Header};
+                }
+                if (cell.row < 0 || cell.row >= count || cell.col < 0 ||
+                    cell.col >= catalogue::ColumnCount) {
+                    return Bracket{};
+                }
+                return Bracket{Kind::Cell, 0, 0, IndexOfCell(cell.col, cell.row)};
+            },
+            [count](const catalogue::DeleteRows& rows) {
+                const auto& at = rows.positions;
+                if (at.empty()) {
+                    return Bracket{};
+                }
+                if (!IsRun(at) || at.front() < 1 || at.back() >= count) {
+                    return Bracket{Kind::Reset};
+                }
+                return Bracket{Kind::Remove, at.front() - 1, at.back() - 1};
+            },
+            [](const catalogue::ReorderRows& /*order*/) { return Bracket{Kind::Reorder}; },
+            [](const catalogue::ReplaceRows& /*table*/) { return Bracket{Kind::Reset}; },
+        },
+        edit);
 }
 
-TCatalogueModel::RowChange TCatalogueModel::RowChange::Insertion(TCatalogueModel& model, int row,
-                                                                 int count)
+void TCatalogueModel::Open(const Bracket& bracket)
 {
-    return RowChange(model, true, row, count);
-}
-
-TCatalogueModel::RowChange TCatalogueModel::RowChange::Removal(TCatalogueModel& model, int row,
-                                                               int count)
-{
-    return RowChange(model, false, row, count);
-}
-
-TCatalogueModel::RowChange::RowChange(TCatalogueModel& model, bool insertion, int row, int count)
-    : model_(model), insertion_(insertion),
-      rowsAfter_(model.rowCount() + (insertion ? count : -count))
-{
-    ++model_.openBrackets_;
-    if (insertion_) {
-        model_.beginInsertRows({}, row - 1, row + count - 2);
-    } else {
-        model_.beginRemoveRows({}, row - 1, row + count - 2);
+    using Kind = Bracket::Kind;
+    switch (bracket.kind) {
+    case Kind::Insert:
+        beginInsertRows({}, bracket.first, bracket.last);
+        break;
+    case Kind::Remove:
+        beginRemoveRows({}, bracket.first, bracket.last);
+        break;
+    case Kind::Cell:
+        emit cellAboutToChange(bracket.cell);
+        break;
+    case Kind::Reset:
+    case Kind::Reorder:
+        orderOnlyReset_ = bracket.kind == Kind::Reorder;
+        beginResetModel();
+        break;
+    case Kind::None:
+    case Kind::Header:
+        break;
     }
 }
 
-TCatalogueModel::RowChange::~RowChange()
+void TCatalogueModel::Close(const Bracket& bracket, bool done)
 {
-    if (insertion_) {
-        model_.endInsertRows();
-    } else {
-        model_.endRemoveRows();
+    using Kind = Bracket::Kind;
+    switch (bracket.kind) {
+    case Kind::Insert:
+        endInsertRows();
+        break;
+    case Kind::Remove:
+        endRemoveRows();
+        break;
+    case Kind::Cell:
+        emit dataChanged(bracket.cell, bracket.cell, {Qt::DisplayRole});
+        break;
+    case Kind::Header:
+        HeaderChanged();
+        break;
+    case Kind::Reset:
+    case Kind::Reorder:
+        endResetModel();
+        orderOnlyReset_ = false;
+        break;
+    case Kind::None:
+        break;
     }
-    // Qt has no way to take back an announced row; a refresh shows the table as it is.
-    if (model_.rowCount() != rowsAfter_) {
-        model_.beginResetModel();
-        model_.endResetModel();
+    // Qt has no way to take back announced rows; a refresh shows the table as it is.
+    if (!done && (bracket.kind == Kind::Insert || bracket.kind == Kind::Remove)) {
+        beginResetModel();
+        endResetModel();
     }
-    --model_.openBrackets_;
 }
 
-TCatalogueModel::CellChange::CellChange(TCatalogueModel& model, int col, int row)
-    : model_(model), cell_(model.IndexOfCell(col, row))
+catalogue::TableEdit TCatalogueModel::Apply(catalogue::TableEdit&& edit,
+                                            std::optional<TTableCell> select, EditSource source)
 {
-    ++model_.openBrackets_;
-    emit model_.cellAboutToChange(cell_);
-}
-
-TCatalogueModel::CellChange::~CellChange()
-{
-    emit model_.dataChanged(cell_, cell_, {Qt::DisplayRole});
-    --model_.openBrackets_;
+    const Bracket bracket = BracketOf(edit);
+    emit editAboutToBeApplied(edit);
+    applying_ = true;
+    Open(bracket);
+    catalogue::TableEdit back;
+    try {
+        back = catalogue::Apply(std::move(edit), table_);
+        if (select) {
+            table_.SetCurrent(select->col, select->row);
+        }
+    } catch (...) {
+        Close(bracket, false);
+        applying_ = false;
+        emit editApplied(source, false);
+        throw;
+    }
+    Close(bracket, true);
+    applying_ = false;
+    emit editApplied(source, true);
+    return back;
 }
 
 QModelIndex TCatalogueModel::CurrentIndex() const

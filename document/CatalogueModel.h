@@ -4,11 +4,18 @@
 // the table is the grid's header, table row r + 1 is the model's row r. It holds no copy of
 // any text.
 
+#include "catalogue/table_edit.h"
+
 #include <QAbstractTableModel>
 
-namespace catalogue {
-class Table;
-}
+#include <optional>
+
+// A table cell, (column, row) as catalogue::Table counts them.
+struct TTableCell
+{
+    int col = 0;
+    int row = 0;
+};
 
 class TCatalogueModel : public QAbstractTableModel
 {
@@ -24,81 +31,36 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The brackets of a command's change to the table, each opened before the table changes
-    // and closed when its scope ends, also when it ends by an error: the views then show
-    // what the command changed before the error. While one is open, Changing() is true.
-
-    // What a Reset changes: the rows themselves (Open, Search, Create), or only their order
-    // (Sort and its undo), which leaves every sum over the rows as it was.
-    enum class ResetKind
+    // Who makes an edit: a step of the history (done, undone or redone), which those who
+    // follow the table keep as a change, or the document putting a new list in place (a read,
+    // Create, a recovered list), of which the document tells them itself.
+    enum class EditSource
     {
-        Rows,
-        Order,
+        Step,
+        NewList,
     };
 
-    // A change of the whole table (Open, Search, Create, Sort): the views are refreshed once,
-    // never once a row, so a million rows cost one reset.
-    class Reset
-    {
-    public:
-        explicit Reset(TCatalogueModel& model, ResetKind kind = ResetKind::Rows);
-        ~Reset();
-        Reset(const Reset&) = delete;
-        Reset& operator=(const Reset&) = delete;
-
-    private:
-        TCatalogueModel& model_;
-        bool formerOrderOnly_;
-    };
-
-    // Rows inserted or removed, `count` of them side by side (one by default): the views learn
-    // of those rows alone and keep their scroll position and selection. Should the change
-    // fail, leaving the table's row count other than announced, the views are refreshed whole
-    // instead.
-    class RowChange
-    {
-    public:
-        // Rows inserted that will be table rows `row`..`row` + count - 1 (`row` 1..RowCount()
-        // before; RowCount() to append).
-        static RowChange Insertion(TCatalogueModel& model, int row, int count = 1);
-        // Table rows `row`..`row` + count - 1 (data rows) removed, the later rows moving up.
-        static RowChange Removal(TCatalogueModel& model, int row, int count = 1);
-        ~RowChange();
-        RowChange(const RowChange&) = delete;
-        RowChange& operator=(const RowChange&) = delete;
-
-    private:
-        RowChange(TCatalogueModel& model, bool insertion, int row, int count);
-
-        TCatalogueModel& model_;
-        bool insertion_;
-        int rowsAfter_;
-    };
-
-    // One cell's text changed, table cell (col, row), row >= 1: those who follow the table's
-    // values (the stock value, the recovery copy) learn of it before (cellAboutToChange), the
-    // views after (dataChanged).
-    class CellChange
-    {
-    public:
-        CellChange(TCatalogueModel& model, int col, int row);
-        ~CellChange();
-        CellChange(const CellChange&) = delete;
-        CellChange& operator=(const CellChange&) = delete;
-
-    private:
-        TCatalogueModel& model_;
-        QModelIndex cell_;
-    };
+    // The one way the table changes: does `edit` (catalogue::Apply) and then, when given, makes
+    // `select` the current cell (a cell the table has after the edit, the caller's to know), and
+    // returns the edit that takes it back. The views learn of
+    // exactly the rows the edit touches: rows added, inserted or deleted as those rows when
+    // they are one run (else one reset), one cell's text as that cell, a reorder or a replace by
+    // one reset, never one a row. editAboutToBeApplied comes before the table changes and
+    // editApplied after, also when the edit fails; while they are open, Changing() is true.
+    // Throws what catalogue::Apply throws, the table, `edit` and the current cell then as they
+    // were.
+    catalogue::TableEdit Apply(catalogue::TableEdit&& edit,
+                               std::optional<TTableCell> select = std::nullopt,
+                               EditSource source = EditSource::Step);
 
     // Tells the views that the header row's texts have changed.
     void HeaderChanged();
 
-    // Whether a bracket is open. The views move their current cell with the rows then, which
-    // is the model's doing, not the user's.
-    bool Changing() const { return openBrackets_ > 0; }
+    // Whether an edit is being applied. The views move their current cell with the rows then,
+    // which is the model's doing, not the user's.
+    bool Changing() const { return applying_; }
     // Whether the reset being announced (modelAboutToBeReset, modelReset) moved the rows and
-    // changed nothing else: those who keep a sum over the rows keep it then.
+    // changed nothing else (a reorder): those who keep a sum over the rows keep it then.
     bool OrderOnlyReset() const { return orderOnlyReset_; }
 
     // The model's index of the table's cell (col, row), row >= 1.
@@ -108,15 +70,46 @@ public:
     // The table's current cell as the model's index; none with the header row alone.
     QModelIndex CurrentIndex() const;
     // The user moved a view's current cell to `index`: it becomes the table's current cell.
-    // Nothing for no cell, nor while a bracket is open (the views then move it with the rows).
+    // Nothing for no cell, nor while an edit is applied (the views then move it with the rows).
     void TakeCurrent(const QModelIndex& index);
 
 signals:
-    // The model's index of the cell that a CellChange names, before it changes.
+    // The model's index of the one cell an edit sets, before it changes.
     void cellAboutToChange(const QModelIndex& cell);
+    // `edit` is about to be done to the table, which is still as it was.
+    void editAboutToBeApplied(const catalogue::TableEdit& edit);
+    // The edit announced last is done (`done`), or failed and left the table as it was; the
+    // current cell is where the edit left it.
+    void editApplied(TCatalogueModel::EditSource source, bool done);
 
 private:
+    // How the views learn of an edit.
+    struct Bracket
+    {
+        enum class Kind
+        {
+            None,
+            Insert,
+            Remove,
+            Cell,
+            Header,
+            Reset,
+            Reorder,
+        };
+        Bracket(Kind kind = Kind::None, int first = 0, int last = 0, QModelIndex cell = {})
+            : kind(kind), first(first), last(last), cell(cell)
+        {}
+        Kind kind;
+        // Model rows first..last for Insert and Remove, the cell for Cell.
+        int first;
+        int last;
+        QModelIndex cell;
+    };
+    Bracket BracketOf(const catalogue::TableEdit& edit) const;
+    void Open(const Bracket& bracket);
+    void Close(const Bracket& bracket, bool done);
+
     catalogue::Table& table_;
-    int openBrackets_ = 0;
+    bool applying_ = false;
     bool orderOnlyReset_ = false;
 };

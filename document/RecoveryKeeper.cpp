@@ -2,7 +2,6 @@
 
 #include <QtDebug>
 
-#include <climits>
 #include <exception>
 #include <utility>
 
@@ -16,7 +15,9 @@ TRecoveryKeeper::TRecoveryKeeper(const catalogue::Table& table, const TCatalogue
       copy_(std::make_unique<catalogue::recovery::RecoveryCopy>(folder)),
       baseObserver_(baseObserver), worker_([this](const std::stop_token& stop) { RunJobs(stop); })
 {
-    FollowChanges(model);
+    connect(&model, &TCatalogueModel::editAboutToBeApplied, this,
+            &TRecoveryKeeper::EditAboutToBeApplied);
+    connect(&model, &TCatalogueModel::editApplied, this, &TRecoveryKeeper::EditApplied);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(FlushDelayMs);
     connect(&flushTimer_, &QTimer::timeout, this,
@@ -34,18 +35,21 @@ TRecoveryKeeper::~TRecoveryKeeper()
 
 void TRecoveryKeeper::MatchesFile(const std::filesystem::path& file, const CopyOrigin& origin)
 {
+    origin_ = origin;
     RemoveCopy();
     pending_ = PendingBase{file, origin};
 }
 
 void TRecoveryKeeper::MatchesNoFile(const CopyOrigin& origin)
 {
+    origin_ = origin;
     RemoveCopy();
     pending_ = PendingBase{std::nullopt, origin};
 }
 
 void TRecoveryKeeper::Replaced(const CopyOrigin& origin)
 {
+    origin_ = origin;
     pending_.reset();
     BaseFromTable(origin);
 }
@@ -108,38 +112,40 @@ void TRecoveryKeeper::BaseFromTable(const CopyOrigin& origin)
     FlushSoon();
 }
 
-void TRecoveryKeeper::FollowChanges(const TCatalogueModel& model)
+void TRecoveryKeeper::EditAboutToBeApplied(const catalogue::TableEdit& edit)
 {
-    // Model row r is table row r + 1; a row inserted or removed moves every row after it.
-    const auto rowsFrom = [this](const QModelIndex& /*parent*/, int first, int /*last*/) {
-        TableAboutToChange(first + 1, INT_MAX);
-    };
-    connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this, rowsFrom);
-    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, rowsFrom);
-    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { TableAboutToChange(1, INT_MAX); });
-    connect(&model, &TCatalogueModel::cellAboutToChange, this, [this](const QModelIndex& cell) {
-        TableAboutToChange(TCatalogueModel::TableRow(cell), TCatalogueModel::TableRow(cell));
-    });
-    connect(&model, &QAbstractItemModel::dataChanged, this, &TRecoveryKeeper::TableChanged);
-    connect(&model, &QAbstractItemModel::rowsInserted, this, &TRecoveryKeeper::TableChanged);
-    connect(&model, &QAbstractItemModel::rowsRemoved, this, &TRecoveryKeeper::TableChanged);
-    connect(&model, &QAbstractItemModel::modelReset, this, &TRecoveryKeeper::TableChanged);
-}
-
-void TRecoveryKeeper::TableAboutToChange(int first, int last)
-{
-    if (tableBase_ && !tableBase_->AboutToChange(first, last)) {
-        tableBase_.reset();
-        restartBase_ = true;
+    // Taken now: doing the edit moves what it holds. First, so that a copy refused for memory
+    // holds nothing.
+    applying_ = catalogue::recovery::JournalStepOf(edit);
+    holdsTableBase_ = false;
+    if (tableBase_) {
+        if (tableBase_->AboutToApply(edit)) {
+            holdsTableBase_ = true;
+        } else {
+            tableBase_.reset();
+            restartBase_ = true;
+        }
     }
 }
 
-void TRecoveryKeeper::TableChanged()
+void TRecoveryKeeper::EditApplied(TCatalogueModel::EditSource source, bool done)
 {
-    if (tableBase_) {
+    if (std::exchange(holdsTableBase_, false) && tableBase_) {
         tableBase_->Changed();
     }
+    std::optional<JournalStep> step = std::exchange(applying_, std::nullopt);
+    // A new list is the document's to describe (MatchesFile, MatchesNoFile, Replaced).
+    if (!done || source != TCatalogueModel::EditSource::Step) {
+        return;
+    }
+    if (!step) {
+        // The rows of no file: the copy's new base, at once.
+        Replaced(origin_);
+        return;
+    }
+    step->currentCol = table_.Col();
+    step->currentRow = table_.Row();
+    Record(std::move(*step));
 }
 
 void TRecoveryKeeper::GiveUpTableBase()

@@ -1,10 +1,12 @@
 #pragma once
 
-// The document's recovery copy kept up to date: every change of the table journalled as it is
-// done, on the window's thread at the cost of queuing it, and written on a worker of the
-// keeper's own, a second after the change that started the batch. A new base is read from the
-// table by that worker too (catalogue/recovery/base_rows.h), the keeper following the model's
-// brackets of every change. The window never waits for the disk, except at the ends where it
+// The document's recovery copy kept up to date: the keeper follows every edit of the table as
+// the model applies it (TCatalogueModel::editAboutToBeApplied, editApplied), journals each
+// step's edit as it is done, on the window's thread at the cost of queuing it, and writes it on
+// a worker of the keeper's own, a second after the change that started the batch. A step that
+// replaces the table (a search, its undo or redo) starts a new base, which that worker reads
+// from the table too (catalogue/recovery/base_rows.h) while the keeper holds each edit that
+// reaches the table meanwhile. The window never waits for the disk, except at the ends where it
 // must: a shutdown signal, the loss of the display and the keeper going away.
 
 #include "catalogue/progress.h"
@@ -36,7 +38,7 @@ public:
     static constexpr int FlushDelayMs = 1000;
 
     // A keeper of a copy in `folder` (made 0700 when missing) of `table`, which `model` shows
-    // and brackets every change of. Each part of a base read from the table is told to
+    // and applies every edit of. Each part of a base read from the table is told to
     // `baseObserver` when set (tests hold the worker there). Throws catalogue::Error when the
     // folder cannot be made.
     TRecoveryKeeper(const catalogue::Table& table, const TCatalogueModel& model,
@@ -49,16 +51,15 @@ public:
 
     // The table is now the data file `file` as `origin` names it and read its identity: no
     // copy is needed; the first change will take the file as its base (cloned where it can).
+    // Each of these three also names the origin that a step replacing the table later keeps.
     void MatchesFile(const std::filesystem::path& file,
                      const catalogue::recovery::CopyOrigin& origin);
     // The table is now a list no file holds as it is (Create, a load that failed part-way):
     // no copy is needed until it changes; `origin` names the file it belongs to.
     void MatchesNoFile(const catalogue::recovery::CopyOrigin& origin);
-    // The table was replaced by rows of no file (a search, its undo or redo, a recovered
-    // list): they are the copy's new base, at once.
+    // The table was replaced by rows of no file (a recovered list, a read that failed
+    // part-way): they are the copy's new base, at once.
     void Replaced(const catalogue::recovery::CopyOrigin& origin);
-    // `step` was just done to the table.
-    void Record(catalogue::recovery::JournalStep step);
 
     // Blocks until the copy holds every change recorded so far (a shutdown, the display lost).
     // Gives up on a failure, which it reports on standard error.
@@ -79,10 +80,11 @@ private:
     void WaitIdle();
     void StartBase(const PendingBase& base);
     void BaseFromTable(const catalogue::recovery::CopyOrigin& origin);
-    void FollowChanges(const TCatalogueModel& model);
-    // The model's brackets: table rows first..last are about to change, and have.
-    void TableAboutToChange(int first, int last);
-    void TableChanged();
+    // The model's edits: `edit` is about to be done, and has been (`done`) or was refused.
+    void EditAboutToBeApplied(const catalogue::TableEdit& edit);
+    void EditApplied(TCatalogueModel::EditSource source, bool done);
+    // `step` was just done to the table.
+    void Record(catalogue::recovery::JournalStep step);
     void GiveUpTableBase();
     void FlushSoon();
     void RemoveCopy();
@@ -96,6 +98,12 @@ private:
     catalogue::recovery::CopyOrigin tableBaseOrigin_;
     // A change gave the base up: the next step recorded starts a new one, which holds it.
     bool restartBase_ = false;
+    // The edit being applied holds the table base: it is told when the edit is done.
+    bool holdsTableBase_ = false;
+    // What the journal keeps of the edit being applied; none for a replace.
+    std::optional<catalogue::recovery::JournalStep> applying_;
+    // The origin the document named last, which a step replacing the table keeps.
+    catalogue::recovery::CopyOrigin origin_;
     catalogue::ProgressObserver* const baseObserver_;
     // The ticket of the base taken from the data file while that one is the latest; 0 else.
     std::uint64_t fileBase_ = 0;

@@ -21,7 +21,6 @@ void TTableHistory::Push(std::unique_ptr<TTableStep> step)
 {
     step->redo();
     step->MarkDone();
-    emit StepApplied(*step, false);
     const bool holdsTable = step->HoldsTable();
     const int index = stack_.index();
     // The undone steps go, the new one comes, and beyond the limit the oldest go.
@@ -113,9 +112,7 @@ QString TTableHistory::RedoText() const
 void TTableHistory::Undo()
 {
     if (CanUndo()) {
-        const TTableStep* step = StepAt(stack_.index() - 1);
         stack_.undo();
-        emit StepApplied(*step, true);
         emit Stepped();
     }
 }
@@ -123,9 +120,7 @@ void TTableHistory::Undo()
 void TTableHistory::Redo()
 {
     if (CanRedo()) {
-        const TTableStep* step = StepAt(stack_.index());
         stack_.redo();
-        emit StepApplied(*step, false);
         emit Stepped();
     }
 }

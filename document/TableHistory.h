@@ -71,8 +71,6 @@ signals:
     void StateChanged();
     // A step was undone or redone: the table's current cell is where the step left it.
     void Stepped();
-    // The work of `step` was just done (`undone` false: pushed or redone) or taken back.
-    void StepApplied(const TTableStep& step, bool undone);
 
 private:
     // The step at `index` as the history made it.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The start-up's offer of the work that a program ended without saving left in its recovery
-// copy (ui/RecoveryKeeper.h).
+// copy (document/RecoveryKeeper.h).
 
 #include <QString>
 

@@ -31,6 +31,12 @@ bool BaseRows::AboutToChange(int first, int last)
     return true;
 }
 
+bool BaseRows::AboutToApply(const TableEdit& edit)
+{
+    const TouchedRows rows = RowsTouchedBy(edit, table_);
+    return AboutToChange(rows.first, rows.last);
+}
+
 void BaseRows::Changed()
 {
     const std::lock_guard lock(mutex_);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/table.h"
+#include "catalogue/table_edit.h"
 
 namespace catalogue::recovery {
 
@@ -15,12 +16,12 @@ namespace catalogue::recovery {
 // list) costs the window no copy of the table. The base is the table as it stood when this
 // object was made.
 //
-// The worker takes the rows a part at a time. The window brackets every change of the table
-// with AboutToChange and Changed; it waits at most for the part being taken, which is a copy in
-// memory, never a write to the disk. A change of rows the worker has already taken, or of rows
-// past the base's end (an added row), leaves the base as it was: the worker waits while it is
-// done, then goes on. A change that reaches a row not taken yet gives the base up: the worker
-// stops, and the window starts a new base from the table as it then is.
+// The worker takes the rows a part at a time. The window brackets every edit of the table
+// with AboutToApply (or AboutToChange) and Changed; it waits at most for the part being taken,
+// which is a copy in memory, never a write to the disk. A change of rows the worker has already
+// taken, or of rows past the base's end (an added row), leaves the base as it was: the worker waits
+// while it is done, then goes on. A change that reaches a row not taken yet gives the base up: the
+// worker stops, and the window starts a new base from the table as it then is.
 class BaseRows
 {
 public:
@@ -43,6 +44,9 @@ public:
     // base stands: the worker then reads nothing of the table until Changed. Returns false when
     // the base is given up (also when it was before); Changed is then not needed.
     bool AboutToChange(int first, int last);
+    // Window thread: AboutToChange of the rows `edit` touches (catalogue::RowsTouchedBy), about
+    // to be done to the table, which is still as it was.
+    bool AboutToApply(const TableEdit& edit);
     // Window thread: the change announced by a true AboutToChange is done.
     void Changed();
     // Any thread: the base is no longer wanted; the worker stops at its next part.

@@ -245,16 +245,13 @@ TEST(TableEdit, DeletingTheLastRowsGivesBackRowsAppended)
     EXPECT_TRUE(std::holds_alternative<InsertRows>(inner));
 }
 
-// A reorder's inverse is worked out in the order's own storage, and a replace moves the tables:
-// neither copies what it holds.
-TEST(TableEdit, ReorderAndReplaceMoveWhatTheyHold)
+// A reorder gives the order that takes it back; a replace moves the tables, never copying
+// their rows.
+TEST(TableEdit, ReorderGivesItsInverseAndReplaceMovesTheTables)
 {
     Table table = Stock();
-    std::vector<int> order{4, 1, 3, 2};
-    const int* storage = order.data();
     const TableEdit inverse =
-        catalogue::Apply(ReorderRows{std::move(order), std::nullopt, std::nullopt}, table);
-    EXPECT_EQ(std::get<ReorderRows>(inverse).order.data(), storage);
+        catalogue::Apply(ReorderRows{{4, 1, 3, 2}, std::nullopt, std::nullopt}, table);
     EXPECT_EQ(std::get<ReorderRows>(inverse).order, (std::vector<int>{2, 4, 3, 1}));
 
     Table found = testsupport::MakeTable({Phone("a"), Phone("b")});

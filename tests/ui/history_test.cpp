@@ -2,8 +2,8 @@
 // question before unsaved changes go, and a Create that can be cancelled.
 
 #include "catalogue/file/memory_room.h"
-#include "inline_runner.h"
 #include "test_support.h"
+#include "tests/document/inline_runner.h"
 
 #include "document/CatalogueDocument.h"
 #include "document/CatalogueModel.h"
@@ -445,7 +445,7 @@ void HistoryTest::historyGivesWayBeforeACommandIsRefused()
     const ScriptedDialogs dialogs;
     const QString path = dialogs.PathOf(u"склад.dat"_s);
     WriteDataFile(path, Shop());
-    testing_ui::InlineRunner runner;
+    testing_document::InlineRunner runner;
     TCatalogueDocument document;
     document.Read(runner, path);
     for (const int column : {3, 1, 3}) {

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "document/CatalogueModel.h"
+#include "tests/support/table_builder.h"
 
 #include <QAbstractItemModelTester>
 #include <QScrollBar>
@@ -12,6 +13,10 @@
 #include <QTest>
 
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace testing_ui;
 using namespace Qt::StringLiterals;
@@ -26,6 +31,9 @@ private slots:
     void oneRowCommandsKeepTheGridWhereItWas();
     void deletingTheLastRowSelectsTheNewLast();
     void wholeTableCommandsResetTheGridOnce();
+    void anEditReachesTheViewsAsTheRowsItTouches_data();
+    void anEditReachesTheViewsAsTheRowsItTouches();
+    void aRefusedEditLeavesTableAndViewsAsTheyWere();
 };
 
 namespace {
@@ -171,6 +179,143 @@ void ModelTest::wholeTableCommandsResetTheGridOnce()
     program.Answer({u"новый.dat"_s});
     once("Create", [&] { Click(form, "Button2"); });
     QCOMPARE(model.rowCount(), 1);
+}
+
+namespace {
+
+// Five numbered rows under the header row, current cell (1, 3).
+catalogue::Table FiveRows()
+{
+    catalogue::Table table;
+    table.SetRowCount(1);
+    for (int row = 1; row <= 5; ++row) {
+        table.Append({"k", std::to_string(row), "m", std::to_string(10 - row), "1"});
+    }
+    table.SetCurrent(1, 3);
+    return table;
+}
+
+// What the views heard of one edit.
+struct Heard
+{
+    // (first, last) of each announcement.
+    QList<std::pair<int, int>> inserted;
+    QList<std::pair<int, int>> removed;
+    int changed = 0;
+    int resets = 0;
+    bool orderOnly = false;
+};
+
+Heard Listen(TCatalogueModel& model, catalogue::TableEdit&& edit)
+{
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    Heard heard;
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, &model, [&] {
+        ++heard.resets;
+        heard.orderOnly = model.OrderOnlyReset();
+    });
+    model.Apply(std::move(edit));
+    for (const QList<QVariant>& rows : inserted) {
+        heard.inserted.append({rows[1].toInt(), rows[2].toInt()});
+    }
+    for (const QList<QVariant>& rows : removed) {
+        heard.removed.append({rows[1].toInt(), rows[2].toInt()});
+    }
+    heard.changed = static_cast<int>(changed.size());
+    return heard;
+}
+
+QList<std::pair<int, int>> Rows(int first, int last)
+{
+    return first < 0 ? QList<std::pair<int, int>>() : QList{std::pair(first, last)};
+}
+
+} // namespace
+
+void ModelTest::anEditReachesTheViewsAsTheRowsItTouches_data()
+{
+    QTest::addColumn<std::function<catalogue::TableEdit()>>("edit");
+    // The model's rows inserted and removed (first, last; -1 for none), cells changed, resets.
+    QTest::addColumn<int>("insertedFirst");
+    QTest::addColumn<int>("insertedLast");
+    QTest::addColumn<int>("removedFirst");
+    QTest::addColumn<int>("removedLast");
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<int>("resets");
+    QTest::addColumn<bool>("orderOnly");
+    using Edit = std::function<catalogue::TableEdit()>;
+    const catalogue::RowTexts row{"a", "b", "c", "1", "2"};
+    QTest::newRow("rows appended") << Edit([=] {
+        return catalogue::AppendRows{{row, row}};
+    }) << 5 << 6 << -1 << -1 << 0 << 0
+                                   << false;
+    QTest::newRow("a run of rows inserted") << Edit([=] {
+        return catalogue::InsertRows{{2, 3}, {row, row}};
+    }) << 1 << 2 << -1 << -1 << 0 << 0 << false;
+    QTest::newRow("rows inserted apart") << Edit([=] {
+        return catalogue::InsertRows{{1, 4}, {row, row}};
+    }) << -1 << -1 << -1 << -1 << 0 << 1 << false;
+    QTest::newRow("a run of rows deleted") << Edit([] {
+        return catalogue::DeleteRows{{3, 4, 5}};
+    }) << -1 << -1 << 2 << 4 << 0 << 0 << false;
+    QTest::newRow("rows deleted apart") << Edit([] {
+        return catalogue::DeleteRows{{1, 5}};
+    }) << -1 << -1 << -1 << -1 << 0 << 1 << false;
+    QTest::newRow("a cell set") << Edit([] {
+        return catalogue::SetCellText{2, 4, "x"};
+    }) << -1 << -1 << -1 << -1 << 1
+                                << 0 << false;
+    QTest::newRow("a sort") << Edit([] {
+        return catalogue::ReorderRows{{}, catalogue::PriceColumn, std::nullopt};
+    }) << -1 << -1 << -1 << -1
+                            << 0 << 1 << true;
+    QTest::newRow("the table replaced")
+        << Edit([] { return catalogue::ReplaceRows{catalogue::Table()}; }) << -1 << -1 << -1 << -1
+        << 0 << 1 << false;
+}
+
+// Through the model's one entry, the views hear of exactly the rows an edit touches, and Qt's
+// own model tester finds every announcement right.
+void ModelTest::anEditReachesTheViewsAsTheRowsItTouches()
+{
+    QFETCH(std::function<catalogue::TableEdit()>, edit);
+    QFETCH(int, insertedFirst);
+    QFETCH(int, insertedLast);
+    QFETCH(int, removedFirst);
+    QFETCH(int, removedLast);
+    QFETCH(int, cells);
+    QFETCH(int, resets);
+    QFETCH(bool, orderOnly);
+    catalogue::Table table = FiveRows();
+    TCatalogueModel model(table);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const Heard heard = Listen(model, edit());
+    QCOMPARE(heard.inserted, Rows(insertedFirst, insertedLast));
+    QCOMPARE(heard.removed, Rows(removedFirst, removedLast));
+    QCOMPARE(heard.changed, cells);
+    QCOMPARE(heard.resets, resets);
+    QCOMPARE(heard.orderOnly, orderOnly);
+    QVERIFY(!model.Changing());
+}
+
+// An edit that does not fit is refused: the table stays, the views are refreshed rather than
+// told of rows that never came, and those who follow the edits hear that it was not done.
+void ModelTest::aRefusedEditLeavesTableAndViewsAsTheyWere()
+{
+    catalogue::Table table = FiveRows();
+    TCatalogueModel model(table);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy applied(&model, &TCatalogueModel::editApplied);
+    const std::vector<catalogue::RowTexts> before = testsupport::DataRows(table);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, model.Apply(catalogue::DeleteRows{{4, 6}}));
+    QCOMPARE(testsupport::DataRows(table), before);
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(applied.size(), 1);
+    QCOMPARE(applied[0][1].toBool(), false);
+    QCOMPARE(table.Row(), 3);
+    QVERIFY(!model.Changing());
 }
 
 QTEST_MAIN(ModelTest)

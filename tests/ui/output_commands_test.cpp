@@ -44,8 +44,7 @@ std::vector<catalogue::RowTexts> FixtureStock()
 // Fills the main window's table with `rows` numbered rows.
 void Fill(TForm1& form, int rows)
 {
-    TCatalogueModel::Reset change(form.CatalogueModel());
-    form.CatalogueTable() = Numbered(rows);
+    form.CatalogueModel().Apply(catalogue::ReplaceRows{Numbered(rows)});
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
@@ -193,13 +192,10 @@ void OutputCommandsTest::failedExportShowsTheErrorAndKeepsTheFormerFile()
     QFETCH(QString, name);
     Program program;
     {
-        // Rows that Save can write, so that only the name can fail it.
-        TCatalogueModel::Reset change(program.Form1().CatalogueModel());
-        for (const catalogue::RowTexts& row : ThreePhones()) {
-            program.Form1().CatalogueTable().Append(row);
-        }
-        program.Form1().CatalogueTable().SetCurrent(0, 1);
-        program.Form1().CatalogueTable().DeleteRow();
+        // Rows that Save can write, so that only the name can fail it: the empty first row goes.
+        TCatalogueModel& model = program.Form1().CatalogueModel();
+        model.Apply(catalogue::AppendRows{ThreePhones()});
+        model.Apply(catalogue::DeleteRows{{1}});
     }
     QVERIFY(QDir(program.Folder()).mkdir(u"folder.csv"_s));
     QFile plain(program.PathOf(u"plain.txt"_s));

@@ -1,14 +1,13 @@
 // The document's recovery copy as the windows keep it and the start-up offers it, and the
 // question before a save replaces a file that another program changed.
 
-#include "inline_runner.h"
 #include "test_support.h"
+#include "tests/document/inline_runner.h"
 
 #include "catalogue/recovery/recovered_copy.h"
 #include "catalogue/recovery/recovery_copy.h"
 #include "document/CodePage1251.h"
 #include "document/RecoveryKeeper.h"
-#include "document/TableCommands.h"
 #include "tests/support/first_advance_hold.h"
 #include "ui/RecoveryOffer.h"
 
@@ -141,8 +140,8 @@ private slots:
         QVERIFY(!std::filesystem::exists(copy));
     }
 
-    // Several rows at once reach the copy each as one step (many imported rows as its new
-    // base): the copy gives the table, also after the step is undone and redone.
+    // Several rows at once reach the copy each as one step: the copy gives the table, also
+    // after the step is undone and redone.
     void SeveralRowsReachTheCopy_data()
     {
         QTest::addColumn<std::function<void(TCatalogueDocument&)>>("change");
@@ -165,8 +164,7 @@ private slots:
             QCOMPARE(document.Paste("a\tb\tc\t1\t2\n\"d\"\"x\"\te\tf\t3\t4\n"), 2);
         });
         QTest::newRow("an import") << std::function(import(3));
-        QTest::newRow("an import beyond the journal's steps")
-            << std::function(import(TAppendRowsStep::MostJournalledRows + 1));
+        QTest::newRow("an import of many rows") << std::function(import(ManyRows));
         QTest::newRow("a delete of a range") << std::function([](TCatalogueDocument& document) {
             document.Table().SetCurrent(2, 1);
             document.DeleteRows(1, 2);
@@ -211,7 +209,7 @@ private slots:
             form.Document().Add({"a", "b", "c", "1", "2"});
         });
         QTest::newRow("a sort") << std::function([](TForm1& form) {
-            testing_ui::InlineRunner runner;
+            testing_document::InlineRunner runner;
             form.Document().Sort(runner, catalogue::PriceColumn);
         });
         QTest::newRow("a row deleted") << std::function([](TForm1& form) {
@@ -474,7 +472,7 @@ private slots:
 
 private:
     std::unique_ptr<Program> program_;
-    testing_ui::InlineRunner runner_;
+    testing_document::InlineRunner runner_;
     std::filesystem::path folder_;
 };
 

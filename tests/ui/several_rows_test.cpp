@@ -1,8 +1,8 @@
 // The commands on several rows at once: Delete row of a selected range, Copy, Paste and the CSV
 // import, each one step, with their entries, keys, greyed states and error boxes.
 
-#include "inline_runner.h"
 #include "test_support.h"
+#include "tests/document/inline_runner.h"
 
 #include "catalogue/clipboard_text.h"
 #include "catalogue/file/memory_room.h"
@@ -465,11 +465,11 @@ void SeveralRowsTest::importStoppedLeavesTheTable()
     WriteDataFile(path, FivePhones());
     const QString csv = dialogs.PathOf(u"поставка.csv"_s);
     WriteFile(csv, "a;b;c;1;2\r\n");
-    InlineRunner runner;
+    testing_document::InlineRunner runner;
     TCatalogueDocument document;
     document.Read(runner, path);
     StopAtFirstAdvance stop;
-    InlineRunner stopping(&stop);
+    testing_document::InlineRunner stopping(&stop);
     QVERIFY_THROWS_EXCEPTION(catalogue::Cancelled, document.Import(stopping, csv));
     QCOMPARE(document.Table().RowCount(), 6);
     QVERIFY(!document.History().CanUndo());

@@ -196,17 +196,16 @@ void StatusLineTest::sortKeepsTheValueWithoutSummingAgain()
 
     catalogue::SortPlan plan = catalogue::PlanSort(table, catalogue::PriceColumn);
     QVERIFY(MovesRows(plan.order));
-    TSortStep sort(model, table, catalogue::PriceColumn, std::move(plan.order));
-    sort.redo();
+    const auto sort = SortStep(model, table, catalogue::PriceColumn, std::move(plan.order));
+    sort->redo();
     QCOMPARE(table.Cells(catalogue::PriceColumn, 1), "-7");
-    sort.undo();
+    sort->undo();
     QCOMPARE(changed.count(), 0);
     QCOMPARE(stock.Value(), before);
 
-    {
-        TCatalogueModel::Reset load(model);
-        table.SetRowCount(2);
-    }
+    catalogue::Table loaded = table;
+    loaded.SetRowCount(2);
+    model.Apply(catalogue::ReplaceRows{std::move(loaded)});
     QCOMPARE(changed.count(), 1);
     QCOMPARE(stock.Value(), (catalogue::StockValue{600, 0}));
 }

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace testing_ui {
+namespace testing_document {
 
 class InlineRunner final : public TStepRunner
 {
@@ -27,4 +27,4 @@ private:
     catalogue::ProgressObserver* observer_;
 };
 
-} // namespace testing_ui
+} // namespace testing_document
