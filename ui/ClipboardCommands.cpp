@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QTableView>
 
@@ -66,7 +67,8 @@ void PasteFromClipboard(TCatalogueDocument& document, QTableView& grid)
     platform::SelectLastRows(grid, added);
 }
 
-void KeepClipboardEntriesCurrent(QAction* copy, QAction* paste, TCatalogueDocument& document)
+void KeepClipboardEntriesCurrent(QAction* copy, QAction* paste, TCatalogueDocument& document,
+                                 QMenu* menu)
 {
     const auto showCopy = [copy, &document] { copy->setEnabled(HasDataRow(document)); };
     const TCatalogueModel* model = &document.Model();
@@ -77,4 +79,6 @@ void KeepClipboardEntriesCurrent(QAction* copy, QAction* paste, TCatalogueDocume
     const auto showPaste = [paste] { paste->setEnabled(ClipboardHoldsText()); };
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, paste, showPaste);
     showPaste();
+    QObject::connect(menu, &QMenu::aboutToShow, copy, showCopy);
+    QObject::connect(menu, &QMenu::aboutToShow, paste, showPaste);
 }

@@ -32,8 +32,10 @@ void CopySelectedCells(TCatalogueDocument& document, const QTableView& grid);
 void PasteFromClipboard(TCatalogueDocument& document, QTableView& grid);
 
 // From now on `copy` may be chosen only while the table has a data row, `paste` only while the
-// clipboard holds text.
-void KeepClipboardEntriesCurrent(QAction* copy, QAction* paste, TCatalogueDocument& document);
+// clipboard holds text; they are also brought up to date each time `menu` opens, whatever
+// enabled them meanwhile.
+void KeepClipboardEntriesCurrent(QAction* copy, QAction* paste, TCatalogueDocument& document,
+                                 QMenu* menu);
 
 // The entries "Копировать" (`N22`) and "Вставить" (`N23`) after a separator at the end of the
 // Edit menu `edit`, with the desktop's keys, and at the end of the grid's `popup`; they run
@@ -50,5 +52,5 @@ void AddClipboardEntries(QMenu* edit, QMenu* popup, TCatalogueDocument& document
         platform::AddEntry(edit, "N23", QStringLiteral("Вставить"), window, paste),
         QKeySequence::Paste);
     popup->addActions({N22, N23});
-    KeepClipboardEntriesCurrent(N22, N23, document);
+    KeepClipboardEntriesCurrent(N22, N23, document, edit);
 }

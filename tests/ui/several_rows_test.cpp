@@ -201,6 +201,11 @@ void SeveralRowsTest::copyAndPasteAreGreyedWithNothingToActOn()
     WriteFile(empty, {});
     OpenThroughButton(program, empty);
     QVERIFY(!Entry(form, "N22")->isEnabled());
+    // Enabled by someone else meanwhile (the popup gives its entries back once it has closed),
+    // Copy is greyed again as soon as "Правка" opens.
+    Entry(form, "N22")->setEnabled(true);
+    emit Control<QMenu>(form, "N19")->aboutToShow();
+    QVERIFY(!Entry(form, "N22")->isEnabled());
     QGuiApplication::clipboard()->setText(u"a\tb\tc\t1\t2"_s);
     QVERIFY(Entry(form, "N23")->isEnabled());
     auto image = std::make_unique<QMimeData>();
