@@ -1,7 +1,8 @@
 // Speed of the CSV import of the export's own file at 1,000,000 and 10,000,000 lines (the
 // second with --huge), beside a Load of the same rows from a data file: the file read and
 // parsed into rows built apart (ImportCsvFile), and then the whole import as the window does
-// it, those rows put after the last row of an empty list (Table::AppendDataRows).
+// it, those rows put after the last row of an empty list (Table::AppendDataRows), and through
+// the document as the command does it (one step of the history).
 //
 //   import_bench [--huge] [google benchmark flags]
 //
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -23,7 +25,10 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/csv_import.h"
 #include "catalogue/file/safe_file_write.h"
+#include "document/CatalogueDocument.h"
 #include "ui/output/CsvExport.h"
+
+#include <QString>
 
 namespace {
 
@@ -151,6 +156,39 @@ void ImportIntoAList(benchmark::State& state)
     }
 }
 
+// Runs each step at once on the calling thread, as the document's tests do.
+class InlineRunner final : public TStepRunner
+{
+public:
+    void Run(const TStepName& /*step*/, OnExit /*onExit*/,
+             const std::function<void(catalogue::Progress&)>& work) override
+    {
+        catalogue::Progress progress(nullptr);
+        work(progress);
+    }
+};
+
+// The import as the command does it, through the document: the rows built apart, then added
+// as one step of the history (an edit of the rows' texts) into a list with no data row.
+void ImportThroughTheDocument(benchmark::State& state)
+{
+    const Files& files = Made(static_cast<int>(state.range(0)));
+    const QString csv = QString::fromStdString(files.csv.string());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<TCatalogueDocument>();
+        document->Table().SetRowCount(1);
+        InlineRunner runner;
+        state.ResumeTiming();
+        if (document->Import(runner, csv) != state.range(0)) {
+            state.SkipWithError("not every line imported");
+        }
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,9 +204,11 @@ int main(int argc, char** argv)
             break;
         }
     }
-    for (auto* b : {benchmark::RegisterBenchmark("Load", Load),
-                    benchmark::RegisterBenchmark("ImportCsvFile", ImportCsvFile),
-                    benchmark::RegisterBenchmark("ImportIntoAList", ImportIntoAList)}) {
+    for (auto* b :
+         {benchmark::RegisterBenchmark("Load", Load),
+          benchmark::RegisterBenchmark("ImportCsvFile", ImportCsvFile),
+          benchmark::RegisterBenchmark("ImportIntoAList", ImportIntoAList),
+          benchmark::RegisterBenchmark("ImportThroughTheDocument", ImportThroughTheDocument)}) {
         b->Arg(Large)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
         if (huge) {
             b->Arg(Huge);

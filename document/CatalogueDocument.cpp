@@ -1,13 +1,16 @@
 #include "document/CatalogueDocument.h"
 
+#include "catalogue/clipboard_text.h"
+#include "catalogue/csv_import.h"
 #include "catalogue/recovery/copy_folder.h"
-
+#include "document/CodePage1251.h"
 #include "document/FileSystem.h"
 #include "document/MemoryReserve.h"
 #include "document/RecoveryKeeper.h"
 #include "document/TableCommands.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +18,9 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -22,15 +28,15 @@ namespace {
 
 using OnExit = TStepRunner::OnExit;
 
-// Reads a data file on a worker thread (Open, Search): `read` returns what it found, which the
+// Reads a file on a worker thread (Open, Search, Import): `read` returns what it found, which the
 // caller then puts in place on this thread. The memory that the refresh and an error box need
 // is set aside (platform::MemoryReserve) while the file is read and given back on return, just
 // before the table is touched; while it is set aside the read's own check of the memory counts
 // it (catalogue::MemorySetAside), so that the rows and the reserve must fit together. Throws
 // what `read` throws, catalogue::OutOfMemoryBeforeChange when not even the reserve is there.
 template <class Read>
-catalogue::TableRead ReadOnWorker(TStepRunner& runner, const TStepName& step,
-                                  const std::filesystem::path& file, Read&& read)
+auto ReadOnWorker(TStepRunner& runner, const TStepName& step, const std::filesystem::path& file,
+                  Read&& read)
 {
     std::optional<platform::MemoryReserve> room;
     try {
@@ -277,6 +283,45 @@ void TCatalogueDocument::DeleteCurrentRow()
         return;
     }
     Record(DeleteStep(model_, table_));
+}
+
+void TCatalogueDocument::DeleteRows(int first, int last)
+{
+    if (first < 1 || last < first || last >= table_.RowCount()) {
+        throw std::out_of_range("rows to delete outside the data rows");
+    }
+    Record(DeleteRowsStep(model_, table_, first, last));
+}
+
+int TCatalogueDocument::Paste(std::string_view utf8)
+{
+    // The rows are made before anything changes; room the history may give.
+    catalogue::Table rows =
+        GivingWayForMemory(utf8.size(), [&] { return catalogue::PastedRows(utf8); });
+    return AppendRows(QStringLiteral("вставку строчек"), rows);
+}
+
+int TCatalogueDocument::Import(TStepRunner& runner, const QString& name)
+{
+    const std::filesystem::path file = platform::FilePath(name);
+    // The UTF-16 refusal names the file as the progress window does, without its folder.
+    const std::string shown = platform::ToCp1251(QFileInfo(name).fileName());
+    catalogue::Table rows = GivingWayForMemory(SIZE_MAX, [&] {
+        return ReadOnWorker(runner, {TStepName::Kind::Import, name}, file,
+                            [&](catalogue::Progress& progress) {
+                                return catalogue::ImportCsvFile(file, shown, &progress);
+                            });
+    });
+    return AppendRows(QStringLiteral("импорт"), rows);
+}
+
+int TCatalogueDocument::AppendRows(const QString& step, const catalogue::Table& rows)
+{
+    const int added = rows.RowCount() - 1;
+    if (added > 0) {
+        Record(AppendRowsStep(model_, table_, rows, step));
+    }
+    return added;
 }
 
 void TCatalogueDocument::PrintHeader()

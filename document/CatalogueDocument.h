@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class TRecoveryKeeper;
 class TTableStep;
@@ -123,6 +124,21 @@ public:
     void ChangeCurrentCell(std::string text);
     // Delete row: the current one; with the header row alone nothing.
     void DeleteCurrentRow();
+    // Delete row of a range: data rows first..last as one step; afterwards the current cell is
+    // the row after them (or the new last row), in its column. Throws std::out_of_range for
+    // rows that are no data rows (the caller's fault), std::bad_alloc; the table then as it was.
+    void DeleteRows(int first, int last);
+    // Paste: the rows of `utf8`, the clipboard's text (catalogue::PastedRows), after the last
+    // row as one step, the first of them current. Throws what PastedRows throws ("Строка N:
+    // ...", "Out of memory"), nothing then added. Returns how many rows were added; none is no
+    // step.
+    int Paste(std::string_view utf8);
+    // CSV import: the rows of the CSV file `name` (catalogue::ImportCsvFile) after the last row
+    // as one step, the first of them current, read as the runner's long step; asked to end the
+    // program meanwhile, it stops. Throws what the import throws (the UTF-16 refusal, "Строка
+    // N: ...", "Out of memory", the file's errors) and catalogue::Cancelled after a stop: the
+    // table is then as it was. Returns how many rows were added; none is no step.
+    int Import(TStepRunner& runner, const QString& name);
     void PrintHeader();
     // An export (to CSV: ui/output/CsvExport.h): `write` writes the table as shown to `name`,
     // as the runner's long step; asked to end the program meanwhile, the export finishes first. The
@@ -163,6 +179,9 @@ private:
     // `bytes` of them at least), runs it once more. Returns what `attempt` returns.
     template <class Attempt>
     auto GivingWayForMemory(std::size_t bytes, Attempt&& attempt);
+    // Paste's and Import's second half: the data rows of `rows` after the last row, as the
+    // step named `step`; none is no step. Returns how many.
+    int AppendRows(const QString& step, const catalogue::Table& rows);
     // Keeps the step once its work is done, within the history's budget.
     void Record(std::unique_ptr<TTableStep> step);
     void ShowModification();

@@ -23,6 +23,7 @@ struct TStepName
         Sort,
         Search,
         Export,
+        Import,
     };
     Kind kind;
     // The file the step works on, as the user named it; empty for a sort.

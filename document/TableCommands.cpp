@@ -1,6 +1,8 @@
 #include "document/TableCommands.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -70,8 +72,10 @@ catalogue::Table NewListLike(const catalogue::Table& shown)
 }
 
 TTableStep::TTableStep(TCatalogueModel& model, const catalogue::Table& table,
-                       catalogue::TableEdit edit, const QString& text)
-    : model_(model), table_(table), before_(CurrentCell(table)), next_(std::move(edit))
+                       catalogue::TableEdit edit, const QString& text,
+                       std::optional<TTableCell> after)
+    : model_(model), table_(table), before_(CurrentCell(table)),
+      after_(after.value_or(TTableCell{})), afterKnown_(after.has_value()), next_(std::move(edit))
 {
     setText(text);
 }
@@ -130,8 +134,31 @@ std::unique_ptr<TTableStep> ChangeStep(TCatalogueModel& model, const catalogue::
 
 std::unique_ptr<TTableStep> DeleteStep(TCatalogueModel& model, const catalogue::Table& table)
 {
-    return std::make_unique<TTableStep>(model, table, catalogue::DeleteRows{{table.Row()}},
-                                        QStringLiteral("удаление строчки"));
+    return DeleteRowsStep(model, table, table.Row(), table.Row());
+}
+
+std::unique_ptr<TTableStep> DeleteRowsStep(TCatalogueModel& model, const catalogue::Table& table,
+                                           int first, int last)
+{
+    std::vector<int> positions(static_cast<std::size_t>(last - first + 1));
+    std::iota(positions.begin(), positions.end(), first);
+    const int rowsLeft = table.RowCount() - static_cast<int>(positions.size());
+    return std::make_unique<TTableStep>(model, table, catalogue::DeleteRows{std::move(positions)},
+                                        first == last ? QStringLiteral("удаление строчки")
+                                                      : QStringLiteral("удаление строчек"),
+                                        TTableCell{table.Col(), std::min(first, rowsLeft - 1)});
+}
+
+std::unique_ptr<TTableStep> AppendRowsStep(TCatalogueModel& model, const catalogue::Table& table,
+                                           const catalogue::Table& rows, const QString& text)
+{
+    catalogue::AppendRows added;
+    added.rows.reserve(static_cast<std::size_t>(rows.RowCount() - 1));
+    for (int row = 1; row < rows.RowCount(); ++row) {
+        added.rows.push_back(rows.RowAt(row));
+    }
+    return std::make_unique<TTableStep>(model, table, std::move(added), text,
+                                        TTableCell{table.Col(), table.RowCount()});
 }
 
 std::unique_ptr<TTableStep> SortStep(TCatalogueModel& model, const catalogue::Table& table,

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ class TTableStep final : public QUndoCommand
 public:
     // `edit` is the command's change of `table`, which `model` shows; `text` names the step in
     // the menu ("удаление строчки"). The table's current cell now is the cell before the work.
+    // With `after`, the first redo() leaves the current cell there (a cell the table has after
+    // the edit) rather than where the edit leaves it.
     TTableStep(TCatalogueModel& model, const catalogue::Table& table, catalogue::TableEdit edit,
-               const QString& text);
+               const QString& text, std::optional<TTableCell> after = std::nullopt);
 
     void undo() override;
     void redo() override;
@@ -70,6 +73,16 @@ std::unique_ptr<TTableStep> ChangeStep(TCatalogueModel& model, const catalogue::
                                        std::string changed);
 // Delete row: the current row goes; undone, it comes back with its texts.
 std::unique_ptr<TTableStep> DeleteStep(TCatalogueModel& model, const catalogue::Table& table);
+// Delete row of a range: data rows first..last go ("удаление строчки" for one, "удаление
+// строчек" for more); afterwards the row after them (or the new last row) is current, in the
+// column that was current.
+std::unique_ptr<TTableStep> DeleteRowsStep(TCatalogueModel& model, const catalogue::Table& table,
+                                           int first, int last);
+// Rows added after the last row (a paste, an import): the data rows of `rows`, as the step
+// named `text` ("вставку строчек", "импорт"); afterwards the first of them is current, in the
+// column that was current.
+std::unique_ptr<TTableStep> AppendRowsStep(TCatalogueModel& model, const catalogue::Table& table,
+                                           const catalogue::Table& rows, const QString& text);
 // A sort by `column`, also one that a bad number stopped part-way: the order its plan gives
 // the data rows (catalogue::SortPlan, 4 bytes a row, never a copy of a row); undone by the
 // inverse order.

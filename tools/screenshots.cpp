@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +39,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QTableView>
 #include <QTest>
 
 #include <cstdio>
@@ -224,11 +226,17 @@ int main(int argc, char** argv)
     if (!SaveWithMenuOpen(form, "N1", picture("main-menu.png"))) {
         return 1;
     }
-    // A row deleted and a sort taken back: both entries of "Правка" name a step.
+    // A row deleted and a sort taken back: both entries of "Правка" name a step. A range is
+    // selected and the clipboard holds text, so "Копировать" and "Вставить" may be chosen.
     form.CatalogueTable().SetCurrent(0, 2);
     Choose(form, "N12");
     Choose(form, "N15");
     Choose(form, "N20");
+    QGuiApplication::clipboard()->setText(u"сотовый\tS65\tSiemens\t990\t4\n"_s);
+    auto* grid = Control<QTableView>(form, "StringGrid1");
+    grid->selectionModel()->select(
+        QItemSelection(grid->model()->index(0, 1), grid->model()->index(1, 2)),
+        QItemSelectionModel::ClearAndSelect);
     if (!SaveWithMenuOpen(form, "N19", picture("edit-menu.png"))) {
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include "ui/SaveQuestions.h"
 #include "ui/Unit1.h"
+#include "ui/output/CsvImport.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void TForm1::FileDropped(const QString& path)
     });
 }
 
-void TForm1::ImportCsv(const QString& /*path*/)
+void TForm1::ImportCsv(const QString& path)
 {
-    // The program imports no CSV file yet: a dropped one is taken and left alone.
+    Run([this, &path] { platform::ImportCsv(document_, runner_, *StringGrid1, path); });
 }

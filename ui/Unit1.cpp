@@ -84,14 +84,15 @@ void TForm1::BuildControls()
     OpenDialog1 = platform::CreateOpenDialog(this, QStringLiteral("OpenDialog1"));
     SaveDialog1 = platform::CreateSaveDialog(this, QStringLiteral("SaveDialog1"));
     ExportDialog1 = platform::CreateCsvSaveDialog(this, QStringLiteral("ExportDialog1"));
+    ImportDialog1 = platform::CreateCsvOpenDialog(this, QStringLiteral("ImportDialog1"));
     ShowCurrentCell();
 }
 
 void TForm1::ConnectGrid()
 {
     connect(StringGrid1, &QAbstractItemView::doubleClicked, this, &TForm1::StringGrid1Click);
-    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TForm1::TakeCurrentCell);
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, &document_.Model(),
+            &TCatalogueModel::TakeCurrent);
     // After a change the grid's current cell is the table's again: the views move it with the
     // rows, the table by its own rules.
     const TCatalogueModel* model = &document_.Model();
@@ -139,6 +140,7 @@ void TForm1::BuildMenus()
              QKeySequence::SaveAs);
     N1->addSeparator();
     AddEntry(N1, "N17", QStringLiteral("Экспорт в CSV..."), this, &TForm1::N17Click);
+    AddEntry(N1, "N24", QStringLiteral("Импорт из CSV..."), this, &TForm1::N24Click);
     WithKeys(AddEntry(N1, "N18", QStringLiteral("Печать..."), this, &TForm1::N18Click),
              QKeySequence::Print);
     N1->addSeparator();
@@ -168,7 +170,11 @@ void TForm1::BuildMenus()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     AddEntry(PopupMenu1, "N11", QStringLiteral("Изменить значение"), this,
              &TForm1::StringGrid1Click);
-    AddEntry(PopupMenu1, "N12", QStringLiteral("Удалить строчку"), this, &TForm1::N12Click);
+    // Delete belongs to the window, as the menu bar's keys do: the popup is no part of it.
+    addAction(WithKeys(
+        AddEntry(PopupMenu1, "N12", QStringLiteral("Удалить строчку"), this, &TForm1::N12Click),
+        QKeySequence::Delete));
+    AddClipboardEntries(N19, PopupMenu1, document_, this, &TForm1::N22Click, &TForm1::N23Click);
 }
 
 void TForm1::WireDocument()
@@ -183,10 +189,9 @@ void TForm1::WireDocument()
 void TForm1::FormCreate()
 {
     // The dialogs start in the folder the program was started in.
-    const QString folder = platform::GetCurrentDir();
-    OpenDialog1->setDirectory(folder);
-    SaveDialog1->setDirectory(folder);
-    ExportDialog1->setDirectory(folder);
+    for (QFileDialog* dialog : {OpenDialog1, SaveDialog1, ExportDialog1, ImportDialog1}) {
+        dialog->setDirectory(platform::GetCurrentDir());
+    }
 }
 
 void TForm1::FormShow()
@@ -264,11 +269,6 @@ void TForm1::ShowCurrentCell()
         StringGrid1->selectionModel()->setCurrentIndex(current,
                                                        QItemSelectionModel::ClearAndSelect);
     }
-}
-
-void TForm1::TakeCurrentCell(const QModelIndex& current)
-{
-    document_.Model().TakeCurrent(current);
 }
 
 void TForm1::Button1Click()
@@ -359,7 +359,7 @@ void TForm1::Sort(int column)
 
 void TForm1::N12Click()
 {
-    Run([this] { document_.DeleteCurrentRow(); });
+    Run([this] { DeleteSelectedRows(document_, *StringGrid1); });
 }
 
 void TForm1::N13Click()

@@ -7,10 +7,12 @@
 
 #include "catalogue/catalogue.h"
 #include "document/CatalogueDocument.h"
+#include "ui/ClipboardCommands.h"
 #include "ui/CommandGuard.h"
 #include "ui/SaveQuestions.h"
 #include "ui/WindowStepRunner.h"
 #include "ui/dialogs/FileDialogs.h"
+#include "ui/output/CsvImport.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -97,6 +99,23 @@ public:
     void N18Click();                                     // Print
     void N20Click();                                     // Undo
     void N21Click();                                     // Redo
+    // Copy, Paste and Import from CSV (ui/ClipboardCommands.h, ui/output/CsvImport.h).
+    void N22Click()
+    {
+        Run([this] { CopySelectedCells(document_, *StringGrid1); });
+    }
+    void N23Click()
+    {
+        Run([this] { PasteFromClipboard(document_, *StringGrid1); });
+    }
+    void N24Click()
+    {
+        Run([this] {
+            if (const std::optional<QString> name = platform::Execute(*ImportDialog1)) {
+                platform::ImportCsv(document_, runner_, *StringGrid1, *name);
+            }
+        });
+    }
     // The search window's requests: a search, which hides it when it ended normally and
     // leaves it open (this window still disabled) after an error, shown over it; and its
     // hiding, which enables this window and gives it the keyboard back.
@@ -109,8 +128,7 @@ public:
     // file goes to ImportCsv.
     bool TakesDroppedFile(const QString& path) const;
     void FileDropped(const QString& path);
-    // Where a CSV file dropped on the window goes to be imported: the program has no import
-    // yet, so it is ignored.
+    // A CSV file dropped on the window is imported as "Импорт из CSV..." imports one.
     void ImportCsv(const QString& path);
 
 protected:
@@ -152,9 +170,9 @@ private:
     void BuildButtons(QWidget* client);
     void BuildMenus();
     void SetTitle();
-    // The grid's current cell follows the table's, and the other way round.
+    // The grid's current cell follows the table's (the table follows the grid's through the
+    // model, TCatalogueModel::TakeCurrent).
     void ShowCurrentCell();
-    void TakeCurrentCell(const QModelIndex& current);
     // The Edit menu's entries name the steps that Undo and Redo would take.
     void ShowHistory();
 
@@ -178,4 +196,5 @@ private:
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
     QFileDialog* ExportDialog1 = nullptr;
+    QFileDialog* ImportDialog1 = nullptr;
 };

@@ -22,6 +22,8 @@ QString TWindowStepRunner::Label(const TStepName& step)
         return StepOnFile(u"Поиск в"_s, step.file);
     case TStepName::Kind::Export:
         return StepOnFile(u"Экспорт в"_s, step.file);
+    case TStepName::Kind::Import:
+        return StepOnFile(u"Импорт из"_s, step.file);
     }
     return {};
 }

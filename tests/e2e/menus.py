@@ -2,15 +2,16 @@
 here, and every key sequence that reaches an entry through the menus follows it.
 
 Opening a menu by F10 (or by Down on a menu title marked with Alt), or moving to the next
-open menu by Right, makes its first entry current; so does Right on a submenu. Down and Up
-step over the separators and go round at the ends; Return chooses."""
+open menu by Right, makes its first entry that may be chosen current; so does Right on a
+submenu. Down and Up step over the separators and the greyed entries and go round at the ends;
+Return chooses."""
 
 # (title, entries) for each menu of the menu bar, left to right; a submenu is an entry given
 # as (title, entries).
 MENUS = (
     ("Главное", ("Создать", "Открыть", "Сохранить", "Сохранить как...", "Экспорт в CSV...",
-                 "Печать...", "Выход")),
-    ("Правка", ("Отменить", "Повторить")),
+                 "Импорт из CSV...", "Печать...", "Выход")),
+    ("Правка", ("Отменить", "Повторить", "Копировать", "Вставить")),
     ("Дополнительно", ("Поиск", ("Сортировать по ...", ("Типу", "Наименованию",
                                                         "Фирме-изготовителю", "Цене",
                                                         "Количеству")))),
@@ -21,10 +22,11 @@ def _caption(entry):
     return entry[0] if isinstance(entry, tuple) else entry
 
 
-def menu_keys(*path, by="F10", upwards=False):
+def menu_keys(*path, by="F10", upwards=False, greyed=()):
     """The keys that choose the entry at `path` (a menu title, then entry captions down
     through the submenus): the menu opened by F10 (by="F10") or by Alt, Right to its title
     and Down (by="alt"); the last entry reached by Up, round from the first, when `upwards`.
+    The entries captioned in `greyed` cannot be chosen now, and the keys step over them.
     """
     titles = [title for title, _ in MENUS]
     menu = titles.index(path[0])
@@ -36,6 +38,7 @@ def menu_keys(*path, by="F10", upwards=False):
         raise ValueError("a menu opens by F10 or alt, not " + by)
     entries = MENUS[menu][1]
     for depth, caption in enumerate(path[1:], start=2):
+        entries = [entry for entry in entries if _caption(entry) not in greyed]
         captions = [_caption(entry) for entry in entries]
         index = captions.index(caption)
         last = depth == len(path)
@@ -49,7 +52,7 @@ def menu_keys(*path, by="F10", upwards=False):
     return keys + ["Return"]
 
 # The grid's popup menu, which opens with no entry current.
-POPUP = ("Изменить значение", "Удалить строчку")
+POPUP = ("Изменить значение", "Удалить строчку", "Копировать", "Вставить")
 
 
 def popup_keys(caption):

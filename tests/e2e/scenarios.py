@@ -1,8 +1,9 @@
 """The scenarios a user goes through, each on a desktop of its own. Together they use every
 command: Create, Open, Save (button, menu and key), Save as, Add, Change value (double-click
 and popup), Delete row, Search (found, cancelled with Escape, a failed one), the five sorts,
-Undo and Redo, Exit (menu, key and close button), Export to CSV and Print, and they meet the
-error box and the question before unsaved changes go."""
+Undo and Redo, Exit (menu, key and close button), Export to CSV and Print, Copy and Paste
+through the desktop's clipboard, Import from CSV, and they meet the error box and the question
+before unsaved changes go."""
 
 import os
 import signal
@@ -293,7 +294,8 @@ def undo_and_question(session):
         desktop.key(*menu_keys("Правка", "Отменить"))
         desktop.key("ctrl+s")
         session.expect_file("shop.dat", data_file(SHOP))
-        desktop.key(*menu_keys("Правка", "Повторить", by="alt"))
+        # Nothing left to undo: "Отменить" is greyed.
+        desktop.key(*menu_keys("Правка", "Повторить", by="alt", greyed=("Отменить",)))
         desktop.key("ctrl+s")
         session.expect_file("shop.dat", data_file(without_second))
         session.expect_alone(session.file_title("shop.dat"))
@@ -621,6 +623,65 @@ def search_save_and_header(session):
         session.expect_file("shop.dat", data_file(SHOP))
         session.expect_alone(session.file_title("shop.dat"))
 
+def clipboard_text(session):
+    """What the clipboard holds as text, read by another program (xclip)."""
+    return session.desktop.tool("xclip", "-selection", "clipboard", "-o", check=False)
+
+
+def put_on_clipboard(session, text):
+    """Another program (xclip) takes the clipboard with `text`; it serves it from the
+    background until a program takes the clipboard from it."""
+    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-i"],
+                             env=session.desktop.tool_env, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xclip.communicate(text.encode("utf-8"), timeout=30)
+
+
+def copy_paste_and_import(session):
+    """Rows between the program and the others: a range copied by Ctrl+C and read by another
+    program, rows that another program put on the clipboard pasted by Ctrl+V after the last
+    row, the range deleted by the Delete key, and the export's own file imported into an empty
+    list, which then saves as the same file."""
+    desktop = session.desktop
+    write(session, "shop.dat", SHOP)
+    pasted = [("системный", "Гранит-М", "Электроника", 12990, 1),
+              ("сотовый", 'S65 "Ж"', "Siemens", 990, 4)]
+    with session.step("Ctrl+O opens the shop's file"):
+        open_by_ctrl_o(session, "shop.dat")
+
+    with session.step("a range by Shift and the arrows, Ctrl+C: another program reads it"):
+        session.click_cell(1, 2)
+        desktop.park_pointer()
+        desktop.key("shift+Down", "shift+Right", "ctrl+c")
+        wait_until("the range on the clipboard",
+                   lambda: clipboard_text(session) == "Русь-2\tТелта\nТА-68\tКрасная заря\n")
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("rows another program put on the clipboard, Ctrl+V: after the last row"):
+        put_on_clipboard(session, "Тип\tНаименование\tФирма изготовитель\tЦена, руб\t"
+                                  "Количество\r\nсистемный\tГранит-М\tЭлектроника\t12 990\t1\r\n"
+                                  "сотовый\t\"S65 \"\"Ж\"\"\"\tSiemens\t990\t4\r\n")
+        desktop.key("ctrl+v", "ctrl+s")
+        session.expect_file("shop.dat", data_file(SHOP + pasted))
+        session.expect_alone(session.file_title("shop.dat"))
+
+    with session.step("the pasted rows are selected: Delete takes them, Ctrl+Z brings them back"):
+        desktop.key("Delete", "ctrl+s")
+        session.expect_file("shop.dat", data_file(SHOP))
+        desktop.key("ctrl+z", "ctrl+s")
+        session.expect_file("shop.dat", data_file(SHOP + pasted))
+
+    with session.step("the export's file imported into an empty list saves as the same file"):
+        desktop.key(*menu_keys("Главное", "Экспорт в CSV..."))
+        session.choose_file("Экспорт в CSV", "shop.csv")
+        write(session, "empty.dat", [])
+        open_by_ctrl_o(session, "empty.dat")
+        desktop.key(*menu_keys("Главное", "Импорт из CSV..."))
+        session.choose_file("Импорт из CSV", "shop.csv")
+        desktop.key("ctrl+s")
+        session.expect_file("empty.dat", data_file(SHOP + pasted))
+        session.expect_alone(session.file_title("empty.dat"))
+
     with session.step("Ctrl+Q ends the program"):
         desktop.key("ctrl+q")
         session.expect_ended()
@@ -628,6 +689,7 @@ def search_save_and_header(session):
 
 SCENARIOS = {
     "search_save_and_header": search_save_and_header,
+    "copy_paste_and_import": copy_paste_and_import,
     "recovery_after_kill": recovery_after_kill,
     "files_by_keyboard": files_by_keyboard,
     "records_by_mouse_and_keys": records_by_mouse_and_keys,

@@ -533,9 +533,9 @@ void GridGesturesTest::droppedFiles_data()
         << false << false;
 }
 
-// One local file ending ".dat" opens as "Открыть" opens one; one ending ".csv" is taken for the
-// import (which ignores it for now); anything else, or a drop while the window takes no input,
-// is refused and changes nothing.
+// One local file ending ".dat" opens as "Открыть" opens one; one ending ".csv" is imported as
+// "Импорт из CSV..." imports one, its rows after the last; anything else, or a drop while the
+// window takes no input, is refused and changes nothing.
 void GridGesturesTest::droppedFiles()
 {
     QFETCH(QStringList, names);
@@ -550,7 +550,13 @@ void GridGesturesTest::droppedFiles()
             urls << QUrl(name);
             continue;
         }
-        WriteDataFile(program.PathOf(name), Shop());
+        if (name.endsWith(u".csv"_s, Qt::CaseInsensitive)) {
+            QFile csv(program.PathOf(name));
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            csv.write(u"сотовый;S65;Siemens;990;4\r\n"_s.toUtf8());
+        } else {
+            WriteDataFile(program.PathOf(name), Shop());
+        }
         urls << Local(program.PathOf(name));
     }
     meanwhile(program);
@@ -565,6 +571,9 @@ void GridGesturesTest::droppedFiles()
         QCOMPARE(form.DataFileName(), program.PathOf(names.front()));
         QCOMPARE(form.windowTitle(), u"Кловерин <"_s + program.PathOf(names.front()) + u">"_s);
         QCOMPARE(RowsShown(form).size(), 5);
+    } else if (taken) {
+        QVERIFY(form.DataFileName().isEmpty());
+        QCOMPARE(RowsShown(form), (QStringList{u"||||"_s, u"сотовый|S65|Siemens|990|4"_s}));
     } else {
         QVERIFY(form.DataFileName().isEmpty());
         QCOMPARE(RowsShown(form), QStringList{u"||||"_s});

@@ -14,8 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTableView>
@@ -54,6 +56,17 @@ QTableView* Grid(TForm1& form)
 void Select(TForm1& form, int col, int row)
 {
     Grid(form)->setCurrentIndex(form.CatalogueModel().IndexOfCell(col, row));
+}
+
+// Selects the range of table cells (firstCol, firstRow)..(lastCol, lastRow) around the current
+// cell, as Shift and the arrows do.
+void SelectRange(TForm1& form, int firstCol, int firstRow, int lastCol, int lastRow)
+{
+    const TCatalogueModel& model = form.CatalogueModel();
+    QItemSelectionModel* selection = Grid(form)->selectionModel();
+    selection->select(
+        QItemSelection(model.IndexOfCell(firstCol, firstRow), model.IndexOfCell(lastCol, lastRow)),
+        QItemSelectionModel::ClearAndSelect);
 }
 
 struct Cell
@@ -123,6 +136,30 @@ const std::map<QString, std::function<void(Program&)>>& Commands()
         {u"Sort by price"_s, [](Program& p) { Choose(p.Form1(), "N15"); }},
         {u"Sort by quantity"_s, [](Program& p) { Choose(p.Form1(), "N16"); }},
         {u"Search"_s, [](Program& p) { SearchFor(p, 3, u"nokia"_s); }},
+        {u"Delete rows"_s,
+         [](Program& p) {
+             SelectRange(p.Form1(), 1, 2, 3, 3);
+             Choose(p.Form1(), "N12");
+         }},
+        {u"Paste"_s,
+         [](Program& p) {
+             QGuiApplication::clipboard()->setText(u"сотовый\tS65\tSiemens\t12 990\t4\n"
+                                                   u"\n"
+                                                   u"кнопочный\t\"Р\"\"1\"\tТелта\t7\t0x10\n"_s);
+             Choose(p.Form1(), "N23");
+         }},
+        {u"Import"_s,
+         [](Program& p) {
+             const QString csv = p.PathOf(u"поставка.csv"_s);
+             QFile file(csv);
+             if (file.open(QIODevice::WriteOnly)) {
+                 file.write(u"Тип;Наименование;Фирма изготовитель;Цена, руб;Количество\r\n"
+                            u"сотовый;\"A;1\";Siemens;\"1 000\";3\r\n"_s.toUtf8());
+             }
+             file.close();
+             p.ChooseFiles({csv});
+             Choose(p.Form1(), "N24");
+         }},
     };
     return commands;
 }
@@ -189,6 +226,9 @@ void HistoryTest::eachStepUndoesAndRedoesToTheSavedBytes_data()
         {"Sort by price", "сортировку по цене"},
         {"Sort by quantity", "сортировку по количеству"},
         {"Search", "поиск"},
+        {"Delete rows", "удаление строчек"},
+        {"Paste", "вставку строчек"},
+        {"Import", "импорт"},
     };
     for (const auto& row : rows) {
         QTest::newRow(row[0]) << QString::fromUtf8(row[0]) << QString::fromUtf8(row[1]);

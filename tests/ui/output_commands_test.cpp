@@ -224,9 +224,10 @@ void OutputCommandsTest::printEntryIsInTheMenuWithItsKey()
     for (QAction* action : Control<QWidget>(form, "N1")->actions()) {
         entries << (action->isSeparator() ? u"-"_s : action->objectName() + u' ' + action->text());
     }
-    QCOMPARE(entries, (QStringList{u"N3 Создать"_s, u"N4 Открыть"_s, u"N5 Сохранить"_s,
-                                   u"N13 Сохранить как..."_s, u"-"_s, u"N17 Экспорт в CSV..."_s,
-                                   u"N18 Печать..."_s, u"-"_s, u"N6 Выход"_s}));
+    QCOMPARE(entries,
+             (QStringList{u"N3 Создать"_s, u"N4 Открыть"_s, u"N5 Сохранить"_s,
+                          u"N13 Сохранить как..."_s, u"-"_s, u"N17 Экспорт в CSV..."_s,
+                          u"N24 Импорт из CSV..."_s, u"N18 Печать..."_s, u"-"_s, u"N6 Выход"_s}));
     auto* print = Control<QAction>(form, "N18");
     QCOMPARE(print->shortcuts(), platform::StandardKeys(QKeySequence::Print));
     QVERIFY(print->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_P)));

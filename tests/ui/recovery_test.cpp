@@ -143,6 +143,57 @@ private slots:
         QVERIFY(!std::filesystem::exists(copy));
     }
 
+    // Several rows at once reach the copy each as one step: the copy gives the table, also
+    // after the step is undone and redone.
+    void SeveralRowsReachTheCopy_data()
+    {
+        QTest::addColumn<std::function<void(TCatalogueDocument&)>>("change");
+        const auto import = [this](int rows) {
+            return [this, rows](TCatalogueDocument& document) {
+                std::string text;
+                for (int row = 1; row <= rows; ++row) {
+                    text +=
+                        "k;" + std::to_string(row) + ";m;\"1 000\";" + std::to_string(row) + "\r\n";
+                }
+                const QString csv = program_->PathOf(u"поставка.csv"_s);
+                QFile file(csv);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(text.data(), static_cast<qint64>(text.size()));
+                file.close();
+                QCOMPARE(document.Import(runner_, csv), rows);
+            };
+        };
+        QTest::newRow("a paste") << std::function([](TCatalogueDocument& document) {
+            QCOMPARE(document.Paste("a\tb\tc\t1\t2\n\"d\"\"x\"\te\tf\t3\t4\n"), 2);
+        });
+        QTest::newRow("an import") << std::function(import(3));
+        QTest::newRow("an import of many rows") << std::function(import(ManyRows));
+        QTest::newRow("a delete of a range") << std::function([](TCatalogueDocument& document) {
+            document.Table().SetCurrent(2, 1);
+            document.DeleteRows(1, 2);
+        });
+    }
+    void SeveralRowsReachTheCopy()
+    {
+        QFETCH(std::function<void(TCatalogueDocument&)>, change);
+        TCatalogueDocument& document = program_->Form1().Document();
+        document.KeepRecoveryCopy(folder_);
+        testing_ui::OpenStock(*program_, Stock());
+        document.Add({"a", "b", "c", "1", "2"});
+        change(document);
+        TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+        const auto expectCopy = [&] {
+            keeper.BringUpToDate();
+            ExpectSameTable(document.Table(),
+                            catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).table);
+        };
+        expectCopy();
+        document.Undo();
+        expectCopy();
+        document.Redo();
+        expectCopy();
+    }
+
     // A search of every record: its rows become the copy's base, which the keeper's worker
     // reads from the table while the window goes on. A change made while it is held part-way,
     // wherever the change falls, reaches the copy.

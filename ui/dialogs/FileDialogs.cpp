@@ -80,6 +80,16 @@ QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName)
     return dialog;
 }
 
+QFileDialog* CreateCsvOpenDialog(QWidget* owner, const QString& objectName)
+{
+    QFileDialog* dialog = CreateDataFileDialog(owner, objectName);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setWindowTitle(QStringLiteral("Импорт из CSV"));
+    dialog->setNameFilter(QStringLiteral("Файлы CSV (*.csv)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return dialog;
+}
+
 std::optional<QString> Execute(QFileDialog& dialog)
 {
     const auto show = [&dialog]() -> std::optional<QString> {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The open and save dialogs for data files, and the save dialog for a CSV export.
+// The open and save dialogs for data files, and the dialogs of a CSV export and import.
 
 #include <QString>
 
@@ -24,6 +24,10 @@ QFileDialog* CreateSaveDialog(QWidget* owner, const QString& objectName);
 // the suffix ".csv" added to a name typed without one, and an existing file chosen only once
 // the user has agreed to replace it.
 QFileDialog* CreateCsvSaveDialog(QWidget* owner, const QString& objectName);
+
+// The dialog that picks the CSV file to import, titled "Импорт из CSV": "Файлы CSV (*.csv)",
+// and only a file that exists chosen.
+QFileDialog* CreateCsvOpenDialog(QWidget* owner, const QString& objectName);
 
 // Shows the dialog modally with an empty name field; the chosen name as a full path, nothing
 // when cancelled. Nothing of the dialog stays on screen after, and the keyboard is back

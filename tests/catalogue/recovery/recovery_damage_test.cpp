@@ -103,11 +103,15 @@ TEST_F(DamagedCopyTest, HeaderTornAtEveryByteLeavesTheHeaderBeforeIt)
         torn.replace(slot + cut, header.size() - cut, files_[last - 2], slot + cut,
                      header.size() - cut);
         const RecoveredWork work = ReadAs(torn);
-        ExpectSameTable(tables_[last - 1], work.table);
+        // Where the bytes not yet written already held what the new header has there (the
+        // clocks of two flushes can agree), the slot holds the new header whole.
+        const bool whole = torn.compare(slot, header.size(), header) == 0;
+        ExpectSameTable(tables_[whole ? last : last - 1], work.table);
         // Torn, the slot says the last changes are lost; where the new bytes written are the
         // same as the older header's, it is simply that older header.
-        EXPECT_EQ(work.partial, torn.compare(slot, rec::HeaderSlotSize, files_[last - 2], slot,
-                                             rec::HeaderSlotSize) != 0);
+        const bool older = torn.compare(slot, rec::HeaderSlotSize, files_[last - 2], slot,
+                                        rec::HeaderSlotSize) == 0;
+        EXPECT_EQ(work.partial, !whole && !older);
     }
 }
 
