@@ -7,6 +7,8 @@
 #include "document/CatalogueModel.h"
 #include "document/FileSystem.h"
 #include "ui/CommandGuard.h"
+#include "ui/DroppedFiles.h"
+#include "ui/GridGestures.h"
 #include "ui/LongOperation.h"
 #include "ui/StatusLine.h"
 #include "ui/Unit2.h"
@@ -34,7 +36,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
-#include <QTimer>
 
 #include <optional>
 
@@ -114,11 +115,7 @@ void TForm1::BuildButtons(QWidget* client)
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
 
-    setTabOrder(StringGrid1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button5);
-    setTabOrder(Button5, Button4);
-    setTabOrder(Button4, Button1);
+    platform::SetTabOrder({StringGrid1, Button2, Button3, Button5, Button4, Button1});
     StringGrid1->setFocus();
 }
 
@@ -239,15 +236,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    // Behind the open search window this window is disabled. Should it get the keyboard all
-    // the same (a window manager that gives it to the window clicked whatever its dialogs, or
-    // a program that activates it), the search window comes back in front with the keyboard,
-    // once this activation is over. (isActiveWindow() would be true also while the search
-    // window, its transient child, has the keyboard.)
-    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this &&
-        Form2 != nullptr && Form2->isVisible()) {
-        QTimer::singleShot(0, Form2, [search = Form2] { platform::ReturnKeyboardTo(search); });
-    }
+    // Behind the open search window this window is disabled, and the search window stays in
+    // front with the keyboard.
+    platform::KeepInFront(Form2, this, event);
 }
 
 void TForm1::SetTitle()
@@ -265,10 +256,27 @@ void TForm1::ShowHistory()
 
 void TForm1::ShowCurrentCell()
 {
-    if (const QModelIndex current = document_.Model().CurrentIndex(); current.isValid()) {
-        StringGrid1->selectionModel()->setCurrentIndex(current,
-                                                       QItemSelectionModel::ClearAndSelect);
-    }
+    MakeCellCurrent(*StringGrid1, document_.Model().CurrentIndex(), false);
+}
+
+void TForm1::PointAtCell(int col, int row)
+{
+    TCatalogueModel& model = document_.Model();
+    model.TakeCurrent(model.IndexOfCell(col, row));
+    MakeCellCurrent(*StringGrid1, model.CurrentIndex(), true);
+}
+
+void TForm1::WireGestures()
+{
+    WireGridGestures(
+        *this, *StringGrid1, *PopupMenu1,
+        {[this](int column) { Sort(column); }, [this] { StringGrid1Click(); },
+         [this](const QString& path) { return commandsRunning_ == 0 && IsDroppableFile(path); },
+         [this](const QString& path) {
+             Run([&] {
+                 TakeDroppedFile(this, document_, runner_, *StringGrid1, *SaveDialog1, path);
+             });
+         }});
 }
 
 void TForm1::Button1Click()
@@ -379,14 +387,4 @@ void TForm1::N17Click()
 void TForm1::N18Click()
 {
     Run([this] { platform::PrintTable(this, document_.Table(), DataFileName()); });
-}
-
-void TForm1::N20Click()
-{
-    Run([this] { document_.Undo(); });
-}
-
-void TForm1::N21Click()
-{
-    Run([this] { document_.Redo(); });
 }

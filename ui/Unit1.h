@@ -97,8 +97,14 @@ public:
     void N16Click() { Sort(catalogue::QuantityColumn); } // Sort by quantity
     void N17Click();                                     // Export to CSV
     void N18Click();                                     // Print
-    void N20Click();                                     // Undo
-    void N21Click();                                     // Redo
+    void N20Click()                                      // Undo
+    {
+        Run([this] { document_.Undo(); });
+    }
+    void N21Click() // Redo
+    {
+        Run([this] { document_.Redo(); });
+    }
     // Copy, Paste and Import from CSV (ui/ClipboardCommands.h, ui/output/CsvImport.h).
     void N22Click()
     {
@@ -121,15 +127,6 @@ public:
     // hiding, which enables this window and gives it the keyboard back.
     void Form2SearchRequested(const catalogue::Criteria& criteria);
     void Form2Hidden();
-
-    // A file dropped on the window (ui/DroppedFiles.cpp): whether the window takes `path` now
-    // (one ending ".dat" or ".csv", any case, while no command runs), and what it does with it:
-    // a data file opens as "Открыть" opens one, with the question before unsaved changes; a CSV
-    // file goes to ImportCsv.
-    bool TakesDroppedFile(const QString& path) const;
-    void FileDropped(const QString& path);
-    // A CSV file dropped on the window is imported as "Импорт из CSV..." imports one.
-    void ImportCsv(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -154,11 +151,12 @@ private:
         });
         --commandsRunning_;
     }
-    // Table cell (col, row) becomes current, the grid scrolled to it (ui/GridCommands.cpp).
+    // Table cell (col, row) becomes current, the grid scrolled to it.
     void PointAtCell(int col, int row);
-    // What the user does to the grid beyond the designed commands (ui/GridCommands.cpp): the
+    // What the user does to the grid beyond the designed commands (ui/GridGestures.h): the
     // header's borders and captions, the popup with its entries greyed where they have no cell,
-    // F2 and Return for "Изменить", Ctrl+A; and the files dropped on the window.
+    // F2 and Return for "Изменить", Ctrl+A; and the files dropped on the window
+    // (ui/DroppedFiles.h), taken while no command runs.
     void WireGestures();
 
     // The window as designed: the client area holds the grid (ui/platform/DesignedGrid.h) and

@@ -113,11 +113,8 @@ TForm2::TForm2()
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, Button2, &QPushButton::click);
 
-    QWidget* const order[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, Edit1,
-                              Edit2,     Edit3,     Edit4,     Edit5,     Button1,   Button2};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
-        setTabOrder(order[i], order[i + 1]);
-    }
+    platform::SetTabOrder({CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, Edit1, Edit2,
+                           Edit3, Edit4, Edit5, Button1, Button2});
     CheckBox1->setFocus();
     FitTextsToFont();
 }

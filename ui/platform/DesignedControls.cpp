@@ -36,4 +36,15 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
+void SetTabOrder(std::initializer_list<QWidget*> controls)
+{
+    const QWidget* before = nullptr;
+    for (QWidget* control : controls) {
+        if (before != nullptr) {
+            QWidget::setTabOrder(const_cast<QWidget*>(before), control);
+        }
+        before = control;
+    }
+}
+
 } // namespace platform

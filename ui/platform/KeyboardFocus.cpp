@@ -1,6 +1,9 @@
 #include "ui/platform/KeyboardFocus.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -21,6 +24,14 @@ void ReturnKeyboardTo(QWidget* widget)
     QWindow* handle = window->windowHandle();
     if (handle != nullptr && QGuiApplication::focusWindow() != handle) {
         handle->requestActivate();
+    }
+}
+
+void KeepInFront(QWidget* front, QWidget* window, const QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == window &&
+        front != nullptr && front->isVisible()) {
+        QTimer::singleShot(0, front, [front] { ReturnKeyboardTo(front); });
     }
 }
 
