@@ -363,9 +363,8 @@ void TCatalogueDocument::Recover(catalogue::recovery::RecoveredWork work)
 {
     model_.Apply(catalogue::ReplaceRows{std::move(work.table)}, std::nullopt,
                  TCatalogueModel::EditSource::NewList);
-    SetFileName(work.origin.hasName
-                    ? QFile::decodeName(QByteArray::fromStdString(work.origin.name))
-                    : QString());
+    SetFileName(work.origin.hasName ? QFile::decodeName(QByteArray::fromStdString(work.origin.name))
+                                    : QString());
     identity_ = work.origin.identity;
     expectsNoFile_ = false;
     history_.Restart(true);
@@ -380,8 +379,7 @@ std::optional<TCatalogueDocument::SearchRows>
 TCatalogueDocument::SearchRowsFor(const QString& name) const
 {
     if (!search_ || stepsPastSearch_ < 0 ||
-        std::cmp_greater_equal(search_->found, search_->tested) ||
-        PathOf(name) != search_->file) {
+        std::cmp_greater_equal(search_->found, search_->tested) || PathOf(name) != search_->file) {
         return std::nullopt;
     }
     return search_;
