@@ -86,6 +86,7 @@ void TCatalogueDocument::Read(TStepRunner& runner, const QString& name)
 {
     const QString formerName = std::exchange(fileName_, name);
     const std::filesystem::path file = platform::FilePath(name);
+    const std::filesystem::path formerPath = std::exchange(filePath_, file);
     catalogue::TableRead read;
     try {
         // The history goes with the table it belongs to: all of it may give way.
@@ -99,14 +100,17 @@ void TCatalogueDocument::Read(TStepRunner& runner, const QString& name)
         // Nothing was read: the table, the current file and the title stay, so that the next
         // save still goes where the title says.
         fileName_ = formerName;
+        filePath_ = formerPath;
         throw;
     } catch (const catalogue::Cancelled&) {
         fileName_ = formerName;
+        filePath_ = formerPath;
         throw;
     } catch (...) {
         // The file was opened but nothing came of it: the list is that file's now, one that no
         // save is checked against.
         identity_ = {};
+        expectsNoFile_ = false;
         history_.Restart(false);
         search_.reset();
         if (keeper_) {
@@ -137,6 +141,7 @@ void TCatalogueDocument::PutReadInPlace(catalogue::TableRead& read)
     search_.reset();
     if (partial) {
         identity_ = identity;
+        expectsNoFile_ = false;
         if (keeper_) {
             keeper_->Replaced(Origin());
         }
@@ -154,7 +159,7 @@ void TCatalogueDocument::Save(TStepRunner& runner,
 {
     catalogue::recovery::Identity saved;
     {
-        const std::filesystem::path file = platform::FilePath(fileName_);
+        const std::filesystem::path file = filePath_;
         catalogue::WriteOptions options;
         if (expected) {
             options.stillExpected = [&expected](int fd) {
@@ -172,7 +177,7 @@ void TCatalogueDocument::Save(TStepRunner& runner,
     }
     history_.MarkSaved();
     // The file searched holds the rows found now.
-    if (search_ && platform::FilePath(search_->file) == platform::FilePath(fileName_)) {
+    if (search_ && search_->file == filePath_) {
         search_.reset();
     }
     MatchesFile(saved);
@@ -183,12 +188,14 @@ void TCatalogueDocument::SaveAs(TStepRunner& runner, const QString& name,
                                 const std::optional<catalogue::recovery::Identity>& expected)
 {
     const QString formerName = std::exchange(fileName_, name);
+    const std::filesystem::path formerPath = std::exchange(filePath_, platform::FilePath(name));
     try {
         Save(runner, expected);
     } catch (...) {
         // Only a save that succeeded makes the new name current: the title still names the
         // former file, and the next save goes there.
         fileName_ = formerName;
+        filePath_ = formerPath;
         throw;
     }
 }
@@ -196,12 +203,15 @@ void TCatalogueDocument::SaveAs(TStepRunner& runner, const QString& name,
 void TCatalogueDocument::Create(const QString& name)
 {
     fileName_ = name;
+    // Taken now: the name the user typed means this folder, wherever the program runs later.
+    filePath_ = platform::FullFilePath(name);
     emit fileNameChanged(fileName_);
     model_.Apply(catalogue::ReplaceRows{NewListLike(table_)}, std::nullopt,
                  TCatalogueModel::EditSource::NewList);
     history_.Restart(false);
     search_.reset();
     identity_ = {};
+    expectsNoFile_ = true;
     if (keeper_) {
         keeper_->MatchesNoFile(Origin());
     }
@@ -229,7 +239,7 @@ void TCatalogueDocument::Sort(TStepRunner& runner, int column)
 std::optional<int> TCatalogueDocument::Search(TStepRunner& runner,
                                               const catalogue::Criteria& criteria)
 {
-    const std::filesystem::path file = platform::FilePath(fileName_);
+    const std::filesystem::path file = filePath_;
     // A name with no regular file behind it is not searched at all.
     std::error_code unknown;
     if (fileName_.isEmpty() || !std::filesystem::is_regular_file(file, unknown)) {
@@ -247,7 +257,7 @@ std::optional<int> TCatalogueDocument::Search(TStepRunner& runner,
         const std::exception_ptr error = std::move(found.error);
         const std::uint64_t tested = found.recordsTested;
         Record(SearchStep(model_, table_, std::move(found)));
-        search_ = SearchRows{fileName_, tested, table_.RowCount() - 1};
+        search_ = SearchRows{filePath_, tested, table_.RowCount() - 1};
         stepsPastSearch_ = 0;
         if (error) {
             std::rethrow_exception(error);
@@ -398,9 +408,10 @@ void TCatalogueDocument::Recover(catalogue::recovery::RecoveredWork work)
 {
     model_.Apply(catalogue::ReplaceRows{std::move(work.table)}, std::nullopt,
                  TCatalogueModel::EditSource::NewList);
-    fileName_ = work.origin.hasName ? QFile::decodeName(QByteArray::fromStdString(work.origin.name))
-                                    : QString();
+    SetFileName(work.origin.hasName ? QFile::decodeName(QByteArray::fromStdString(work.origin.name))
+                                    : QString());
     identity_ = work.origin.identity;
+    expectsNoFile_ = false;
     history_.Restart(true);
     search_.reset();
     if (keeper_) {
@@ -413,8 +424,7 @@ std::optional<TCatalogueDocument::SearchRows>
 TCatalogueDocument::SearchRowsFor(const QString& name) const
 {
     if (!search_ || stepsPastSearch_ < 0 ||
-        std::cmp_greater_equal(search_->found, search_->tested) ||
-        platform::FilePath(name) != platform::FilePath(search_->file)) {
+        std::cmp_greater_equal(search_->found, search_->tested) || PathOf(name) != search_->file) {
         return std::nullopt;
     }
     return search_;
@@ -422,14 +432,13 @@ TCatalogueDocument::SearchRowsFor(const QString& name) const
 
 TCatalogueDocument::SaveTarget TCatalogueDocument::CheckTarget(const QString& name) const
 {
-    if (!identity_.exists || name.isEmpty() ||
-        platform::FilePath(name) != platform::FilePath(fileName_)) {
+    if (!(identity_.exists || expectsNoFile_) || name.isEmpty() || PathOf(name) != filePath_) {
         return {};
     }
-    const catalogue::recovery::Identity now =
-        catalogue::recovery::ReadIdentity(platform::FilePath(name));
+    const catalogue::recovery::Identity now = catalogue::recovery::ReadIdentity(filePath_);
     if (!now.exists) {
-        return {};
+        // Create's list: a file made there before the save's lock is asked about then.
+        return expectsNoFile_ ? SaveTarget{false, catalogue::recovery::Identity{}} : SaveTarget{};
     }
     if (catalogue::recovery::SameFile(identity_, now)) {
         return {false, identity_};
@@ -445,17 +454,29 @@ void TCatalogueDocument::ForgetCopyWhenClean()
     // A file changed by another program meanwhile is not taken as the next base: the keeper
     // checks its identity first.
     if (identity_.exists) {
-        keeper_->MatchesFile(platform::FilePath(fileName_), Origin());
+        keeper_->MatchesFile(filePath_, Origin());
     } else {
         keeper_->MatchesNoFile(Origin());
     }
+}
+
+std::filesystem::path TCatalogueDocument::PathOf(const QString& name) const
+{
+    return name == fileName_ ? filePath_ : platform::FilePath(name);
+}
+
+void TCatalogueDocument::SetFileName(const QString& name)
+{
+    fileName_ = name;
+    filePath_ = platform::FilePath(name);
 }
 
 catalogue::recovery::CopyOrigin TCatalogueDocument::Origin() const
 {
     catalogue::recovery::CopyOrigin origin;
     origin.hasName = !fileName_.isEmpty();
-    origin.name = QFile::encodeName(fileName_).toStdString();
+    // The full path, so that a copy recovered in another working directory still names it.
+    origin.name = filePath_.native();
     origin.identity = identity_;
     return origin;
 }
@@ -463,7 +484,8 @@ catalogue::recovery::CopyOrigin TCatalogueDocument::Origin() const
 void TCatalogueDocument::MatchesFile(const catalogue::recovery::Identity& identity)
 {
     identity_ = identity;
+    expectsNoFile_ = false;
     if (keeper_) {
-        keeper_->MatchesFile(platform::FilePath(fileName_), Origin());
+        keeper_->MatchesFile(filePath_, Origin());
     }
 }

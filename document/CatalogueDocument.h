@@ -46,10 +46,10 @@ public:
     const TTableHistory& History() const { return history_; }
 
     // The current data file: empty at start-up; as the file dialogs return it (a full path)
-    // or as typed into the Create prompt.
+    // or as typed into the Create prompt (Create then fixes where it is: see there).
     const QString& FileName() const { return fileName_; }
     // Names the current file without any command's work; nothing is told.
-    void SetFileName(const QString& name) { fileName_ = name; }
+    void SetFileName(const QString& name);
     // Whether the table differs from what was last loaded or saved.
     bool Modified() const { return history_.Changed(); }
 
@@ -68,11 +68,13 @@ public:
     // What a save to `name` would replace, as it stands now.
     struct SaveTarget
     {
-        // Whether another program changed the file since this one read or last saved it:
-        // false for another file than the current one, a file gone, or one unchanged.
+        // Whether another program changed the file since this one read or last saved it, or
+        // made one under the name Create gave: false for another file than the current one, a
+        // file gone, or one unchanged.
         bool changedElsewhere = false;
         // What the file must still be under the save's lock (as this program knows it, or as
-        // found now when it changed elsewhere); none when there is nothing to check.
+        // found now when it changed elsewhere; no file, exists false, for Create's list while
+        // none stands there); none when there is nothing to check.
         std::optional<catalogue::recovery::Identity> expected;
     };
     SaveTarget CheckTarget(const QString& name) const;
@@ -82,8 +84,8 @@ public:
     // file searched.
     struct SearchRows
     {
-        // The file searched, and how many of its records the search tested and found.
-        QString file;
+        // Where the file searched is, and how many of its records the search tested and found.
+        std::filesystem::path file;
         std::uint64_t tested = 0;
         int found = 0;
     };
@@ -110,7 +112,10 @@ public:
     // the former name.
     void SaveAs(TStepRunner& runner, const QString& name,
                 const std::optional<catalogue::recovery::Identity>& expected = std::nullopt);
-    // Create: a new list under `name`, which no file has.
+    // Create: a new list under `name`, which no file has. A relative name is taken in the
+    // working directory of this moment (platform::FullFilePath): the saves, the search and the
+    // recovery copy go there, also after the working directory moves, while FileName stays as
+    // typed. A file that stands there at a save was made by another program (CheckTarget).
     void Create(const QString& name);
     void Sort(TStepRunner& runner, int column);
     // Shows in the table the records of the current file that meet the criteria
@@ -188,6 +193,9 @@ private:
     // An undo or redo that brings the table back to what its file holds (or to the list Create
     // began) leaves nothing to recover: the copy goes, as after a save.
     void ForgetCopyWhenClean();
+    // Where a save to `name` writes: the current file's place for its name, else the name in
+    // the working directory of this moment.
+    std::filesystem::path PathOf(const QString& name) const;
     // The current file and its identity, as a recovery copy names them.
     catalogue::recovery::CopyOrigin Origin() const;
     // The table is the current file as `identity` found it; the copy is no longer needed.
@@ -200,8 +208,13 @@ private:
     TCatalogueModel model_;
     TTableHistory history_;
     QString fileName_;
+    // Where the current file is: FilePath of fileName_, or the full path Create made of it.
+    std::filesystem::path filePath_;
     // The current file as it was read or last saved; exists false for none.
     catalogue::recovery::Identity identity_;
+    // Create's list, which no file held: a file found under its name since was made by
+    // another program. False once a file was read or saved there.
+    bool expectsNoFile_ = false;
     bool shownModified_ = false;
     // The last search that showed rows, and how many steps the table is past it: -1 once undone
     // (a redo brings it back). Gone once those rows are no longer what the table holds.

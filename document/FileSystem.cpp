@@ -75,4 +75,15 @@ std::filesystem::path FilePath(const QString& name)
     return found;
 }
 
+std::filesystem::path FullFilePath(const QString& name)
+{
+    std::filesystem::path path = FilePath(name);
+    if (path.empty()) {
+        return path;
+    }
+    std::error_code noFolder;
+    std::filesystem::path full = std::filesystem::absolute(path, noFolder);
+    return noFolder ? path : full;
+}
+
 } // namespace platform

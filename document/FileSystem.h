@@ -22,4 +22,10 @@ QString GetCurrentDir();
 // same, when there is exactly one: so such a file opens, and saves back to itself.
 std::filesystem::path FilePath(const QString& name);
 
+// FilePath of `name` as the working directory of this moment places it: a relative name is put
+// after that directory's full path, lexically (no link resolved, no ".." taken out), so that
+// it names the same file after the working directory moves. The empty name stays empty, and
+// with no working directory to be had (it was removed) the name stays as FilePath gives it.
+std::filesystem::path FullFilePath(const QString& name);
+
 } // namespace platform

@@ -8,16 +8,19 @@
 #include "document/FileSystem.h"
 #include "document/RecoveryKeeper.h"
 #include "tests/document/inline_runner.h"
+#include "tests/support/files.h"
 #include "tests/support/first_advance_hold.h"
 #include "tests/support/table_builder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -77,6 +80,25 @@ private:
     bool done_ = false;
 };
 
+// The working directory is `folder` (made when missing) while this lives, as in a program that
+// moved it; then it is the former one again.
+class WorkingIn
+{
+public:
+    explicit WorkingIn(const QString& folder)
+        : former_(QDir::currentPath()), moved_(QDir().mkpath(folder) && QDir::setCurrent(folder))
+    {}
+    ~WorkingIn() { QDir::setCurrent(former_); }
+    WorkingIn(const WorkingIn&) = delete;
+    WorkingIn& operator=(const WorkingIn&) = delete;
+
+    bool Moved() const { return moved_; }
+
+private:
+    QString former_;
+    bool moved_;
+};
+
 } // namespace
 
 class DocumentTest : public QObject
@@ -89,6 +111,8 @@ private slots:
     void aStopTheRunnerAsksForLeavesTheDocumentAsItWas();
     void theFileReadIsTheOneASaveIsCheckedAgainst();
     void theRecoveryCopyFollowsEveryStepUntilTheSave();
+    void aCreatedListIsSavedInTheFolderItWasCreatedIn();
+    void aRecoveredCreatedListNamesTheFolderItWasCreatedIn();
 
 private:
     QString PathOf(const QString& name) const { return QDir(folder_.path()).filePath(name); }
@@ -219,6 +243,67 @@ void DocumentTest::theRecoveryCopyFollowsEveryStepUntilTheSave()
     document.Save(runner);
     keeper.BringUpToDate();
     QVERIFY(!std::filesystem::exists(copy));
+}
+
+// A name typed at Create is taken in the working directory of that moment: the save goes there
+// after the working directory moved, while the name shown stays as typed.
+void DocumentTest::aCreatedListIsSavedInTheFolderItWasCreatedIn()
+{
+    const WorkingIn first(PathOf(u"первая"_s));
+    QVERIFY(first.Moved());
+    const QString where = QDir::current().filePath(u"новый.dat"_s);
+    TCatalogueDocument document;
+    document.Create(u"новый.dat"_s);
+    // The new list's empty row has no number to save.
+    document.DeleteCurrentRow();
+    document.Add({"a", "b", "c", "1", "2"});
+
+    const WorkingIn second(PathOf(u"вторая"_s));
+    QVERIFY(second.Moved());
+    testing_document::InlineRunner runner;
+    document.Save(runner);
+    QVERIFY(!QFile::exists(PathOf(u"вторая/новый.dat"_s)));
+    catalogue::Table saved;
+    catalogue::Load(platform::FilePath(where), saved);
+    QCOMPARE(testsupport::DataRows(saved), testsupport::DataRows(document.Table()));
+    QCOMPARE(document.FileName(), u"новый.dat"_s);
+}
+
+// The recovery copy of a created list names the file by its full path: recovered by a program
+// that runs in another folder, the list is saved where it was created, not over a file of that
+// name in the other folder.
+void DocumentTest::aRecoveredCreatedListNamesTheFolderItWasCreatedIn()
+{
+    const std::filesystem::path recovery = platform::FilePath(PathOf(u"recovery"_s));
+    catalogue::recovery::RecoveredWork work;
+    QString where;
+    {
+        const WorkingIn first(PathOf(u"первая"_s));
+        QVERIFY(first.Moved());
+        where = QDir::current().filePath(u"новый.dat"_s);
+        TCatalogueDocument created;
+        created.KeepRecoveryCopy(recovery);
+        created.Create(u"новый.dat"_s);
+        created.DeleteCurrentRow();
+        created.Add({"a", "b", "c", "1", "2"});
+        TRecoveryKeeper& keeper = *created.RecoveryKeeper();
+        keeper.BringUpToDate();
+        work = catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile());
+    }
+    QVERIFY(work.origin.hasName);
+    QCOMPARE(QFile::decodeName(QByteArray::fromStdString(work.origin.name)), where);
+
+    const WorkingIn other(PathOf(u"другая"_s));
+    QVERIFY(other.Moved());
+    const QString unrelated = WriteShop(u"другая/новый.dat"_s);
+    const std::string theirs = testsupport::ReadBytes(platform::FilePath(unrelated));
+    TCatalogueDocument recovered;
+    recovered.Recover(std::move(work));
+    QCOMPARE(recovered.FileName(), where);
+    testing_document::InlineRunner runner;
+    recovered.Save(runner);
+    QCOMPARE(testsupport::ReadBytes(platform::FilePath(unrelated)), theirs);
+    QVERIFY(QFile::exists(where));
 }
 
 QTEST_MAIN(DocumentTest)

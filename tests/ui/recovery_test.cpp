@@ -609,6 +609,45 @@ private slots:
         QCOMPARE(program_->QuestionsAsked().size(), std::size_t{2});
     }
 
+    // A file that another program made after Create under the name Create was given brings the
+    // changed-file question before it is replaced; "Нет" (or Escape) writes nothing. With no
+    // file there again, the save asks nothing.
+    void FileMadeAfterCreateBringsTheQuestion_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("Нет") << Answer::No;
+        QTest::newRow("Escape") << Answer::Cancel;
+    }
+    void FileMadeAfterCreateBringsTheQuestion()
+    {
+        QFETCH(Answer, answer);
+        program_->Answer({u"новый.dat"_s});
+        testing_ui::Click(program_->Form1(), "Button2");
+        TCatalogueDocument& document = program_->Form1().Document();
+        // The new list's empty row has no number to save.
+        document.DeleteCurrentRow();
+        document.Add({"a", "b", "c", "1", "2"});
+        const QString path = program_->PathOf(u"новый.dat"_s);
+        testing_ui::WriteDataFile(path, {Stock()[0]});
+        const QByteArray theirs = Bytes(path);
+
+        program_->AnswerQuestions({answer});
+        program_->Form1().Button3Click();
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{1});
+        QCOMPARE(program_->QuestionsAsked()[0].text,
+                 u"Файл новый.dat был изменён другой программой. Заменить его вашим списком?"_s);
+        QCOMPARE(Bytes(path), theirs);
+        QVERIFY(document.Modified());
+
+        QVERIFY(QFile::remove(path));
+        program_->Form1().Button3Click();
+        QCOMPARE(program_->QuestionsAsked().size(), std::size_t{1});
+        QVERIFY(!document.Modified());
+        catalogue::Table ours;
+        catalogue::Load(path.toStdString(), ours);
+        QCOMPARE(ours.RowCount(), document.Table().RowCount());
+    }
+
     void ChangeBetweenTheAnswerAndTheLockAsksAgain()
     {
         const QString path = testing_ui::OpenStock(*program_, Stock());
