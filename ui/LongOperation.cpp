@@ -209,20 +209,22 @@ namespace {
 // takes the events there are, or sleeps until the next one comes, and the worker's end is one
 // (it posts to `wake`). Not a nested QEventLoop::exec(): once the program is told to quit
 // (QCoreApplication::exit() or quit()) every exec() returns at once until the outermost one
-// has, so a wait by exec() would go round without sleeping for as long as the step ran. Input
-// waits, queued, until the step has ended, as it would behind a command that runs on this
-// thread; only while `takeInput` (the progress window up and not yet answered) does it flow.
-void WaitForEnd(const std::atomic<bool>& ended, const bool& takeInput)
+// has, so a wait by exec() would go round without sleeping for as long as the step ran. The
+// user's input is taken as it comes, from the step's first moment, for `block` to look at: an
+// exit asked (a close, the exit command's keys) is then kept however early it comes, and the
+// rest is dropped outside the progress window. Input held back in the window system's queue
+// until the step's end would come after the step, when the keys it holds no longer read as
+// they were pressed (the modifiers are read again as they are then) and a close finds the
+// step over.
+void WaitForEnd(const std::atomic<bool>& ended)
 {
     while (!ended.load(std::memory_order_acquire)) {
-        QCoreApplication::processEvents(
-            QEventLoop::WaitForMoreEvents |
-            (takeInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     }
 }
 
 // The progress window of a step, from the moment the step has run ProgressWindowDelay to its
-// end: it lets its own input through `block` and takes input until it is answered.
+// end: it lets its own input through `block` until it is answered.
 class ProgressWindowShow
 {
 public:
@@ -254,9 +256,6 @@ public:
     ProgressWindowShow(const ProgressWindowShow&) = delete;
     ProgressWindowShow& operator=(const ProgressWindowShow&) = delete;
 
-    // Whether input flows: the window is up and has not been answered.
-    const bool& TakesInput() const { return takeInput_; }
-
 private:
     void Show()
     {
@@ -264,8 +263,8 @@ private:
         block_.LetThrough(progressWindow_.get());
         progressWindow_->show();
         barTimer_.start();
-        takeInput_ = true;
-        const auto answered = [this] { takeInput_ = false; };
+        // Answered, it takes nothing more: the step is stopping.
+        const auto answered = [this] { block_.LetThrough(nullptr); };
         QObject::connect(progressWindow_.get(), &QProgressDialog::canceled, &barTimer_, answered);
         QObject::connect(progressWindow_.get(), &QDialog::rejected, &barTimer_, answered);
     }
@@ -277,7 +276,6 @@ private:
     std::unique_ptr<QProgressDialog> progressWindow_;
     QTimer showTimer_;
     QTimer barTimer_;
-    bool takeInput_ = false;
 };
 
 } // namespace
@@ -310,7 +308,7 @@ void LongOperation::RunOnWorker(QWidget* window, const QString& step, OnExit onE
         });
         // Also when the program is asked to quit meanwhile: the step is waited for, as the
         // worker uses what this frame holds.
-        WaitForEnd(ended, progressWindow.TakesInput());
+        WaitForEnd(ended);
     }
     if (failure) {
         std::rethrow_exception(failure);

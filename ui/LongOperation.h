@@ -56,7 +56,9 @@ public:
     // Runs work(progress) on a worker thread, `progress` a fresh catalogue::Progress, and
     // returns what it returns; `work` may read what the windows show but must change nothing
     // of it. Meanwhile this thread runs an event loop: every window repaints, but none takes
-    // a key, a mouse button, the wheel or a close, apart from the progress window. That window
+    // a key, a mouse button, the wheel or a close, apart from the progress window; that input
+    // is dropped, not kept for after the step, while an exit asked is kept from the step's
+    // first moment, before the progress window shows as after. That window
     // shows, application-modal over `window`, once the step has run ProgressWindowDelay: its
     // label is `step`, its bar follows progress.Done() of progress.Total(), and its "Отмена"
     // (or closing it) calls progress.RequestStop(). Whatever `work` throws is thrown here once

@@ -18,6 +18,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <atomic>
@@ -84,11 +86,17 @@ std::size_t Digest(const catalogue::Table& table)
 // Holds the next long step at its first progress, on its worker, until the test lets it go:
 // what the test does while the step runs then certainly happens while it runs, however busy
 // the machine is and however fast the step. `whileHeld`, when set, runs on the window's thread
-// meanwhile, and the step goes on after it; otherwise Release() lets it go.
+// meanwhile, and the step goes on after it; otherwise Release() lets it go, also when given
+// from `whileHeldLetsGo`, which runs on the window's thread as `whileHeld` does.
 class StepHold : public catalogue::ProgressObserver
 {
 public:
     explicit StepHold(std::function<void()> whileHeld = {}) : whileHeld_(std::move(whileHeld))
+    {
+        LongOperation::StepObserver = this;
+    }
+    explicit StepHold(const std::function<void(StepHold&)>& whileHeldLetsGo)
+        : whileHeld_([this, whileHeldLetsGo] { whileHeldLetsGo(*this); }), letsGoAfter_(false)
     {
         LongOperation::StepObserver = this;
     }
@@ -110,7 +118,9 @@ public:
                 qApp,
                 [this] {
                     whileHeld_();
-                    Release();
+                    if (letsGoAfter_) {
+                        Release();
+                    }
                 },
                 Qt::QueuedConnection);
         }
@@ -130,11 +140,50 @@ public:
 
 private:
     std::function<void()> whileHeld_;
+    bool letsGoAfter_ = true;
     std::atomic<bool> held_{false};
     std::atomic<bool> released_{false};
     std::atomic<bool> timedOut_{false};
     std::binary_semaphore go_{0};
 };
+
+// The user's asking for the exit as the platform hands it to the program: queued in the window
+// system's queue, delivered when the program's event loop takes the user's input.
+enum class ExitBy
+{
+    Keys,  // Ctrl+Q
+    Close, // the window manager's close button
+};
+
+void GiveToWindowSystem(QWindow* window, ExitBy exit)
+{
+    if (exit == ExitBy::Keys) {
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, u"\x11"_s);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyRelease, Qt::Key_Q, Qt::ControlModifier, u"\x11"_s);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    } else {
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window);
+    }
+}
+
+// Lets `hold` go once the window system's queue is empty, the program having taken what was in
+// it; a program that leaves the input queued is let go after as many rounds of its event loop
+// as `rounds`, with the input still there.
+void LetGoOnceInputTaken(StepHold& hold, int rounds = 1000)
+{
+    if (QWindowSystemInterface::windowSystemEventsQueued() == 0 || rounds == 0) {
+        hold.Release();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        qApp, [&hold, rounds] { LetGoOnceInputTaken(hold, rounds - 1); }, Qt::QueuedConnection);
+}
 
 // Watches the progress window: how often it came up and what it said, and, when told, presses
 // its "Отмена" as soon as its bar shows the step's first progress (the bar follows the step
@@ -236,6 +285,8 @@ private slots:
     void cancelLeavesEverythingAsItWas();
     void progressWindowNamesTheStepWhileTheWindowPaints();
     void windowsTakeNoInputBeforeTheProgressWindowShows();
+    void exitAskedBeforeTheProgressWindowShowsIsKept_data();
+    void exitAskedBeforeTheProgressWindowShowsIsKept();
     void errorOfALongStepComesInItsBoxAfterTheProgressWindow();
     void shortCommandsShowNoProgressWindow();
     void exitDuringAStepNeitherSpinsNorEndsTheWait();
@@ -406,6 +457,60 @@ void LongOperationTest::windowsTakeNoInputBeforeTheProgressWindowShows()
     QCOMPARE(form.CatalogueTable().RowCount(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), WindowDeadlineMs);
     QVERIFY(program.QuestionsAsked().empty());
+}
+
+// An exit asked while a step runs, before its progress window shows, is kept as one asked over
+// the progress window: a sort or a search stops, leaving the list as it was, and a save
+// finishes; then the program ends, with no question (nothing is left unsaved). The input
+// comes through the window system's queue, as the user's does, while the step is held.
+void LongOperationTest::exitAskedBeforeTheProgressWindowShowsIsKept_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("byKeys");
+    QTest::newRow("Sort, Ctrl+Q") << u"N15"_s << true;
+    QTest::newRow("Sort, close") << u"N15"_s << false;
+    QTest::newRow("Search, Ctrl+Q") << u"Search"_s << true;
+    QTest::newRow("Search, close") << u"Search"_s << false;
+    QTest::newRow("Save, Ctrl+Q") << u"Save"_s << true;
+    QTest::newRow("Save, close") << u"Save"_s << false;
+}
+
+void LongOperationTest::exitAskedBeforeTheProgressWindowShowsIsKept()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, byKeys);
+    const ExitBy exit = byKeys ? ExitBy::Keys : ExitBy::Close;
+    LongOperation::ProgressWindowDelay = std::chrono::hours(1);
+    LargeStockOpen o;
+    TForm1& form = o.program.Form1();
+    ProgressWindowWatch watch(ProgressWindowWatch::Cancel::No);
+    if (command == u"Save"_s) {
+        // A change for the save to write, which the exit then finds written.
+        Choose(form, "N12");
+    }
+    const std::size_t table = Digest(form.CatalogueTable());
+    StepHold hold([&form, exit](StepHold& held) {
+        GiveToWindowSystem(form.windowHandle(), exit);
+        LetGoOnceInputTaken(held);
+    });
+    if (command == u"Search"_s) {
+        Click(form, "Button5");
+        Click(o.program.Form2(), "Button1");
+    } else if (command == u"Save"_s) {
+        Click(form, "Button3");
+    } else {
+        Choose(form, qPrintable(command));
+    }
+    QVERIFY(hold.Held());
+    QVERIFY(!hold.TimedOut());
+    QCOMPARE(watch.shown, 0);
+    QVERIFY(o.program.ErrorBoxes().empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), WindowDeadlineMs);
+    QVERIFY(o.program.QuestionsAsked().empty());
+    QCOMPARE(Digest(form.CatalogueTable()), table);
+    if (command == u"Save"_s) {
+        QCOMPARE(FileBytes(o.path).size(), qsizetype{LargeRecords - 1} * 104);
+    }
 }
 
 // An error ends the step as it ends a short one: the progress window gone, then the box with
