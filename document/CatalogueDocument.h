@@ -169,8 +169,15 @@ private:
     // An undo or redo that brings the table back to what its file holds (or to the list Create
     // began) leaves nothing to recover: the copy goes, as after a save.
     void ForgetCopyWhenClean();
-    // The current file and its identity, as a recovery copy names them.
-    catalogue::recovery::CopyOrigin Origin() const;
+    // The current file and its identity, and the search whose rows the table holds while a save
+    // of them would ask (`search`, as SearchRowsFor has it but for any file), as a recovery copy
+    // names them.
+    catalogue::recovery::CopyOrigin Origin() const { return OriginWith(AskingSearch()); }
+    catalogue::recovery::CopyOrigin OriginWith(const std::optional<SearchRows>& search) const;
+    std::optional<SearchRows> AskingSearch() const;
+    // Tells the recovery keeper the origin as it stands now, before a step that replaces the
+    // table (a search, an undo or redo) starts the copy's new base.
+    void NameCopyOrigin();
     // The table is the current file as `identity` found it; the copy is no longer needed.
     void MatchesFile(const catalogue::recovery::Identity& identity);
 
