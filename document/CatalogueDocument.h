@@ -61,7 +61,8 @@ public:
     // The keeper of the recovery copy, nullptr before KeepRecoveryCopy.
     TRecoveryKeeper* RecoveryKeeper() { return keeper_.get(); }
     // Shows the work a recovery copy gave back: its table, counted as changed against the
-    // file it came from, which becomes the current file (with the identity it had then).
+    // file it came from, which becomes the current file (with the identity it had then), and
+    // the search whose rows it holds, if any (SearchRowsFor).
     void Recover(catalogue::recovery::RecoveredWork work);
 
     // What a save to `name` would replace, as it stands now.
@@ -78,7 +79,8 @@ public:
 
     // The rows a search showed, while the table still holds them: no undo has gone back before
     // the search, no read or Create has replaced the list, and no save has written them to the
-    // file searched.
+    // file searched. A recovery copy keeps them, and the list recovered from it holds them until
+    // such a save, a read or Create (its history begins after the search).
     struct SearchRows
     {
         // The file searched, and how many of its records the search tested and found.
