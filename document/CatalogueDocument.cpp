@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -46,6 +47,12 @@ auto ReadOnWorker(TStepRunner& runner, const TStepName& step, const std::filesys
         throw catalogue::OutOfMemoryBeforeChange();
     }
     return runner.RunFor(step, OnExit::Stop, std::forward<Read>(read));
+}
+
+// Whether a save of the rows `search` found over the file searched would drop records of it.
+bool DropsRecords(const TCatalogueDocument::SearchRows& search)
+{
+    return std::cmp_less(search.found, search.tested);
 }
 
 // The Add command keeps what a record can hold of each text.
@@ -255,9 +262,19 @@ std::optional<int> TCatalogueDocument::Search(TStepRunner& runner,
     // A search that failed part-way shows the rows it found until then.
     if (found.change != catalogue::TableRead::Change::None) {
         const std::exception_ptr error = std::move(found.error);
-        const std::uint64_t tested = found.recordsTested;
-        Record(SearchStep(model_, table_, std::move(found)));
-        search_ = SearchRows{filePath_, tested, table_.RowCount() - 1};
+        const SearchRows searched{filePath_, found.recordsTested, found.rows.RowCount() - 1};
+        // The copy's base that the search starts holds it.
+        if (keeper_) {
+            keeper_->NameOrigin(
+                OriginWith(DropsRecords(searched) ? std::optional(searched) : std::nullopt));
+        }
+        try {
+            Record(SearchStep(model_, table_, std::move(found)));
+        } catch (...) {
+            NameCopyOrigin();
+            throw;
+        }
+        search_ = searched;
         stepsPastSearch_ = 0;
         if (error) {
             std::rethrow_exception(error);
@@ -351,19 +368,35 @@ void TCatalogueDocument::Export(TStepRunner& runner, const QString& name, Export
 
 void TCatalogueDocument::Undo()
 {
-    const bool steps = history_.CanUndo();
-    history_.Undo();
-    if (steps) {
-        --stepsPastSearch_;
+    if (!history_.CanUndo()) {
+        return;
+    }
+    // Counted first: the copy's base an undo of the search starts, and the copy's end when the
+    // undo makes the table its file again, already see whether the search stands.
+    --stepsPastSearch_;
+    NameCopyOrigin();
+    try {
+        history_.Undo();
+    } catch (...) {
+        ++stepsPastSearch_;
+        NameCopyOrigin();
+        throw;
     }
 }
 
 void TCatalogueDocument::Redo()
 {
-    const bool steps = history_.CanRedo();
-    history_.Redo();
-    if (steps) {
-        ++stepsPastSearch_;
+    if (!history_.CanRedo()) {
+        return;
+    }
+    ++stepsPastSearch_;
+    NameCopyOrigin();
+    try {
+        history_.Redo();
+    } catch (...) {
+        --stepsPastSearch_;
+        NameCopyOrigin();
+        throw;
     }
 }
 
@@ -413,7 +446,15 @@ void TCatalogueDocument::Recover(catalogue::recovery::RecoveredWork work)
     identity_ = work.origin.identity;
     expectsNoFile_ = false;
     history_.Restart(true);
+    // The search's rows the copy held still ask before a save over the file searched: with the
+    // history begun anew, no undo can go back before the search, so they ask until that save.
     search_.reset();
+    if (work.origin.search) {
+        const catalogue::recovery::SearchedRows& searched = *work.origin.search;
+        search_ = SearchRows{std::filesystem::path(searched.file), searched.tested,
+                             static_cast<int>(std::min<std::uint64_t>(searched.found, INT_MAX))};
+    }
+    stepsPastSearch_ = 0;
     if (keeper_) {
         keeper_->Replaced(Origin());
     }
@@ -423,11 +464,11 @@ void TCatalogueDocument::Recover(catalogue::recovery::RecoveredWork work)
 std::optional<TCatalogueDocument::SearchRows>
 TCatalogueDocument::SearchRowsFor(const QString& name) const
 {
-    if (!search_ || stepsPastSearch_ < 0 ||
-        std::cmp_greater_equal(search_->found, search_->tested) || PathOf(name) != search_->file) {
-        return std::nullopt;
+    std::optional<SearchRows> search = AskingSearch();
+    if (search && PathOf(name) != search->file) {
+        search.reset();
     }
-    return search_;
+    return search;
 }
 
 TCatalogueDocument::SaveTarget TCatalogueDocument::CheckTarget(const QString& name) const
@@ -471,14 +512,34 @@ void TCatalogueDocument::SetFileName(const QString& name)
     filePath_ = platform::FilePath(name);
 }
 
-catalogue::recovery::CopyOrigin TCatalogueDocument::Origin() const
+std::optional<TCatalogueDocument::SearchRows> TCatalogueDocument::AskingSearch() const
+{
+    if (!search_ || stepsPastSearch_ < 0 || !DropsRecords(*search_)) {
+        return std::nullopt;
+    }
+    return search_;
+}
+
+catalogue::recovery::CopyOrigin
+TCatalogueDocument::OriginWith(const std::optional<SearchRows>& search) const
 {
     catalogue::recovery::CopyOrigin origin;
     origin.hasName = !fileName_.isEmpty();
     // The full path, so that a copy recovered in another working directory still names it.
     origin.name = filePath_.native();
     origin.identity = identity_;
+    if (search) {
+        origin.search = catalogue::recovery::SearchedRows{
+            search->file.string(), static_cast<std::uint64_t>(search->found), search->tested};
+    }
     return origin;
+}
+
+void TCatalogueDocument::NameCopyOrigin()
+{
+    if (keeper_) {
+        keeper_->NameOrigin(Origin());
+    }
 }
 
 void TCatalogueDocument::MatchesFile(const catalogue::recovery::Identity& identity)

@@ -62,7 +62,8 @@ public:
     // The keeper of the recovery copy, nullptr before KeepRecoveryCopy.
     TRecoveryKeeper* RecoveryKeeper() { return keeper_.get(); }
     // Shows the work a recovery copy gave back: its table, counted as changed against the
-    // file it came from, which becomes the current file (with the identity it had then).
+    // file it came from, which becomes the current file (with the identity it had then), and
+    // the search whose rows it holds, if any (SearchRowsFor).
     void Recover(catalogue::recovery::RecoveredWork work);
 
     // What a save to `name` would replace, as it stands now.
@@ -81,7 +82,8 @@ public:
 
     // The rows a search showed, while the table still holds them: no undo has gone back before
     // the search, no read or Create has replaced the list, and no save has written them to the
-    // file searched.
+    // file searched. A recovery copy keeps them, and the list recovered from it holds them until
+    // such a save, a read or Create (its history begins after the search).
     struct SearchRows
     {
         // Where the file searched is, and how many of its records the search tested and found.
@@ -196,8 +198,15 @@ private:
     // Where a save to `name` writes: the current file's place for its name, else the name in
     // the working directory of this moment.
     std::filesystem::path PathOf(const QString& name) const;
-    // The current file and its identity, as a recovery copy names them.
-    catalogue::recovery::CopyOrigin Origin() const;
+    // The current file and its identity, and the search whose rows the table holds while a save
+    // of them would ask (`search`, as SearchRowsFor has it but for any file), as a recovery copy
+    // names them.
+    catalogue::recovery::CopyOrigin Origin() const { return OriginWith(AskingSearch()); }
+    catalogue::recovery::CopyOrigin OriginWith(const std::optional<SearchRows>& search) const;
+    std::optional<SearchRows> AskingSearch() const;
+    // Tells the recovery keeper the origin as it stands now, before a step that replaces the
+    // table (a search, an undo or redo) starts the copy's new base.
+    void NameCopyOrigin();
     // The table is the current file as `identity` found it; the copy is no longer needed.
     void MatchesFile(const catalogue::recovery::Identity& identity);
 

@@ -65,6 +65,9 @@ public:
     // The table was replaced by rows of no file (a recovered list, a read that failed
     // part-way): they are the copy's new base, at once.
     void Replaced(const catalogue::recovery::CopyOrigin& origin);
+    // The origin that a step replacing the table keeps from now on, told before such a step
+    // (which search's rows the table holds changes with one); nothing else changes.
+    void NameOrigin(const catalogue::recovery::CopyOrigin& origin) { origin_ = origin; }
 
     // Blocks until the copy holds every change recorded so far (a shutdown, the display lost).
     // Gives up on a failure, which it reports on standard error.

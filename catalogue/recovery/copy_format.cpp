@@ -9,6 +9,36 @@ namespace {
 
 constexpr std::uint8_t RecordsCheckedFlag = 1;
 constexpr std::uint8_t NameOutsideFlag = 2;
+constexpr std::uint8_t SearchedRowsFlag = 4;
+
+// Whether the search of `origin` is kept in the header: not one of another file whose name
+// the slot cannot hold.
+bool KeepsSearch(const CopyOrigin& origin)
+{
+    return origin.search && (origin.search->file == origin.name ||
+                             origin.search->file.size() <= MaxSearchedNameSize);
+}
+
+void PutSearch(std::string& out, const CopyOrigin& origin)
+{
+    const SearchedRows& search = *origin.search;
+    PutU64(out, search.found);
+    PutU64(out, search.tested);
+    const bool sameFile = search.file == origin.name;
+    PutU8(out, sameFile ? 1 : 0);
+    if (!sameFile) {
+        PutText(out, search.file);
+    }
+}
+
+// `sameFile` tells a search of the origin's own file, whose name the caller fills in.
+bool GetSearch(ByteReader& in, SearchedRows& search, bool& sameFile)
+{
+    std::uint8_t same = 0;
+    const bool read = in.U64(search.found) && in.U64(search.tested) && in.U8(same) && same <= 1;
+    sameFile = same == 1;
+    return read && (sameFile || (in.Text(search.file) && !search.file.empty()));
+}
 
 void PutTime(std::string& out, const FileTime& time)
 {
@@ -64,15 +94,20 @@ void PutBody(std::string& out, const CopyHeader& header)
     PutU8(out, header.origin.hasName ? 1 : 0);
     PutText(out, nameOutside ? std::string_view() : std::string_view(header.origin.name));
     PutIdentity(out, header.origin.identity);
+    const bool search = KeepsSearch(header.origin);
     PutU8(out, static_cast<std::uint8_t>((header.recordsChecked ? RecordsCheckedFlag : 0) |
-                                         (nameOutside ? NameOutsideFlag : 0)));
+                                         (nameOutside ? NameOutsideFlag : 0) |
+                                         (search ? SearchedRowsFlag : 0)));
     if (nameOutside) {
         PutU64(out, header.nameAt);
         PutU64(out, header.origin.name.size());
     }
+    if (search) {
+        PutSearch(out, header.origin);
+    }
 }
 
-bool GetBody(ByteReader& in, CopyHeader& header, std::uint64_t& nameLength)
+bool GetBody(ByteReader& in, CopyHeader& header, std::uint64_t& nameLength, bool& searchedOwnFile)
 {
     std::uint8_t kind = 0;
     std::uint8_t hasName = 0;
@@ -89,6 +124,10 @@ bool GetBody(ByteReader& in, CopyHeader& header, std::uint64_t& nameLength)
     nameLength = header.origin.name.size();
     if (ended && (flags & NameOutsideFlag) != 0) {
         ended = in.U64(header.nameAt) && in.U64(nameLength) && header.nameAt != 0;
+    }
+    searchedOwnFile = false;
+    if (ended && (flags & SearchedRowsFlag) != 0) {
+        ended = GetSearch(in, header.origin.search.emplace(), searchedOwnFile);
     }
     ended = ended && in.AtEnd();
     header.baseKind = static_cast<BaseKind>(kind);
@@ -128,8 +167,13 @@ std::optional<CopyHeader> DecodeHeader(std::string_view slot, std::uint64_t* nam
     CopyHeader header;
     ByteReader bodyIn(body);
     std::uint64_t longName = 0;
-    if (!GetBody(bodyIn, header, longName)) {
+    bool searchedOwnFile = false;
+    if (!GetBody(bodyIn, header, longName, searchedOwnFile)) {
         return std::nullopt;
+    }
+    if (searchedOwnFile) {
+        // Empty for a name kept outside the slot, which its reader fills in.
+        header.origin.search->file = header.origin.name;
     }
     if (nameLength != nullptr) {
         *nameLength = longName;

@@ -74,6 +74,10 @@ bool ReadLongName(int fd, std::uint64_t length, CopyHeader& header)
         return false;
     }
     header.origin.name = ReadAt(fd, header.nameAt, length);
+    // A search of the origin's own file names it as the origin does.
+    if (header.origin.search && header.origin.search->file.empty()) {
+        header.origin.search->file = header.origin.name;
+    }
     return header.origin.name.size() == length;
 }
 

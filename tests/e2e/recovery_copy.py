@@ -25,7 +25,8 @@ def decode_slot(slot):
         return None
     body = slot[len(HEADER_MAGIC) + 4:end]
     # sequence, base generation, base kind, base size, base checksum, base cell, journal
-    # start, length and step count.
+    # start, length and step count. What follows (the last change, the origin, the flags and
+    # what they announce: a long name's place, a search's counts and file) is not read here.
     sequence, generation, _, _, _, _, _, start, journal, steps = struct.unpack_from(
         "<QQBQIiiQQQ", body)
     return {"sequence": sequence, "generation": generation, "start": start,

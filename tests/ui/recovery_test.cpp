@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,46 @@ private slots:
         keeper.BringUpToDate();
         ExpectSameTable(document.Table(),
                         catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).table);
+    }
+
+    // The copy keeps the search whose rows the table holds just while a save of them over the
+    // file searched would ask: after a change, not once the search is undone, again once it is
+    // redone; and after a save as another file, the search of the first file.
+    void CopyKeepsTheSearchWhileItsRowsWouldAsk()
+    {
+        TCatalogueDocument& document = program_->Form1().Document();
+        document.KeepRecoveryCopy(folder_);
+        const QString path = testing_ui::OpenStock(*program_, Stock());
+        // A change before the search: undone, the search leaves a list still to recover.
+        document.DeleteCurrentRow();
+        catalogue::Criteria criteria;
+        criteria[catalogue::MakerColumn] = {true, "Nokia"};
+        QCOMPARE(document.Search(runner_, criteria), 1);
+        TRecoveryKeeper& keeper = *document.RecoveryKeeper();
+        const auto kept = [&keeper] {
+            keeper.BringUpToDate();
+            return catalogue::recovery::ReadRecoveryCopy(keeper.CopyFile()).origin.search;
+        };
+        const catalogue::recovery::SearchedRows searched{QFile::encodeName(path).toStdString(), 1,
+                                                         3};
+        QCOMPARE(kept(), std::optional(searched));
+        document.ChangeCurrentCell("Nokia 3310i");
+        QCOMPARE(kept(), std::optional(searched));
+        document.Undo();
+        QCOMPARE(kept(), std::optional(searched));
+        document.Undo();
+        QVERIFY(document.Modified());
+        QCOMPARE(kept(), std::nullopt);
+        document.Redo();
+        QCOMPARE(kept(), std::optional(searched));
+
+        document.SaveAs(runner_, program_->PathOf(u"nokia.dat"_s));
+        document.ChangeCurrentCell("Nokia 3310i");
+        const catalogue::recovery::RecoveredWork work =
+            catalogue::recovery::ReadRecoveryCopy((keeper.BringUpToDate(), keeper.CopyFile()));
+        QCOMPARE(QFile::decodeName(QByteArray::fromStdString(work.origin.name)),
+                 program_->PathOf(u"nokia.dat"_s));
+        QCOMPARE(work.origin.search, std::optional(searched));
     }
 
     // The first change takes the file as the copy's base, unless the file changed since it was

@@ -3,14 +3,20 @@
 
 #include "test_support.h"
 
+#include "catalogue/recovery/copy_folder.h"
 #include "document/CodePage1251.h"
+#include "document/RecoveryKeeper.h"
+#include "ui/RecoveryOffer.h"
 #include "ui/dialogs/QuestionBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTableView>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,6 +118,7 @@ private slots:
     void yesWritesTheRowsFoundOnce();
     void asksOnlyWhileTheTableHoldsTheRowsFound_data();
     void asksOnlyWhileTheTableHoldsTheRowsFound();
+    void recoveredListAsksBeforeItsFirstSave();
 };
 
 // Each way to a save of the current file: the question comes first (after "Сохранить
@@ -249,6 +256,54 @@ void SaveAfterSearchTest::asksOnlyWhileTheTableHoldsTheRowsFound()
     } else {
         QVERIFY(s.program.QuestionsAsked().empty());
     }
+}
+
+// A list recovered from the copy that a search's changed rows left (the program ended without a
+// save: the copy's files as written, without its lock) asks the same question before its first
+// save over the file searched, Ctrl+S among them; "Нет" writes nothing and the list stays.
+void SaveAfterSearchTest::recoveredListAsksBeforeItsFirstSave()
+{
+    Program program;
+    TForm1& form = program.Form1();
+    TCatalogueDocument& document = form.Document();
+    const std::filesystem::path kept(program.PathOf(u"kept"_s).toStdString());
+    const std::filesystem::path left(program.PathOf(u"left"_s).toStdString());
+    document.KeepRecoveryCopy(kept);
+    const QString path = OpenStock(program, Stock());
+    SearchFor(program, 3, u"Nokia"_s);
+    program.Answer({u"7"_s});
+    Choose(form, "N11");
+    const QStringList rows = RowsShown(form);
+    document.RecoveryKeeper()->BringUpToDate();
+    catalogue::recovery::MakePrivateCopyFolder(left);
+    for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(kept)) {
+        std::filesystem::copy_file(file.path(), left / file.path().filename());
+    }
+    // The list let go: the file opened again, its changes not saved.
+    program.AnswerQuestions({Answer::No});
+    OpenThroughButton(program, path);
+    QCOMPARE(RowsShown(form).size(), 1500);
+
+    program.ForgetWhatWasShown();
+    program.AnswerQuestions({Answer::Yes});
+    OfferRecoveries(&form, document, left);
+    QCOMPARE(program.QuestionsAsked().size(), 1u);
+    QCOMPARE(RowsShown(form), rows);
+    QCOMPARE(document.FileName(), path);
+
+    program.ForgetWhatWasShown();
+    const QByteArray before = FileBytes(path);
+    program.AnswerQuestions({Answer::No});
+    form.activateWindow();
+    QVERIFY(WaitForKeyboard(form));
+    Control<QTableView>(form, "StringGrid1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(program.QuestionsAsked().size(), 1u);
+    QCOMPARE(program.QuestionsAsked().front().text, Question(path));
+    QVERIFY(program.ErrorBoxes().empty());
+    QCOMPARE(FileBytes(path), before);
+    QCOMPARE(RowsShown(form), rows);
+    QVERIFY(document.Modified());
 }
 
 QTEST_MAIN(SaveAfterSearchTest)

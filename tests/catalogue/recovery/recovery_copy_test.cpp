@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,58 @@ TEST_F(RecoveryCopyTest, NameOfAnyLengthIsKept)
         work = rec::ReadRecoveryCopy(copy.File());
         EXPECT_EQ(work.origin.name, name + 'x');
         ExpectSameTable(table, work.table);
+        copy.Remove();
+    }
+}
+
+struct SearchCase
+{
+    const char* name;
+    std::string originName;
+    std::optional<rec::SearchedRows> search;
+    // What the copy gives back: the search as it was, or none for one not kept.
+    std::optional<rec::SearchedRows> kept;
+};
+
+// The counts and the file of a search whose rows the table holds come back with the copy, with
+// every later header (a step's, a new base's); for the origin's own file under a name of any
+// length too. Only a search of another file under a name the slot cannot hold is not kept.
+TEST_F(RecoveryCopyTest, SearchWhoseRowsTheTableHoldsIsKept)
+{
+    std::string longName(5001, static_cast<char>(0xE8));
+    longName.front() = '/';
+    std::string tooLong(rec::MaxSearchedNameSize + 1, 'o');
+    tooLong.front() = '/';
+    const rec::SearchedRows ofStock{"/shop/stock.dat", 20162, 1000000};
+    const rec::SearchedRows ofLong{longName, 3, 7};
+    const rec::SearchedRows ofOther{"/shop/old.dat", 0, 5};
+    const rec::SearchedRows ofTooLong{tooLong, 1, 2};
+    const SearchCase cases[] = {
+        {"no search", "/shop/stock.dat", std::nullopt, std::nullopt},
+        {"of the origin's own file", "/shop/stock.dat", ofStock, ofStock},
+        {"of the origin's own file, its name outside the slot", longName, ofLong, ofLong},
+        {"of another file, nothing found", "/shop/stock.dat", ofOther, ofOther},
+        {"of another file, beside a name outside the slot", longName, ofOther, ofOther},
+        {"of another file, its name too long for the slot", longName, ofTooLong, std::nullopt},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table table = ThreeRows();
+        CopyOrigin origin = NamedOrigin(c.originName);
+        origin.search = c.search;
+        RecoveryCopy copy(Folder());
+        copy.WriteBaseFromTable(copy.BeginBase(), table, origin);
+        EXPECT_EQ(rec::ReadRecoveryCopy(copy.File()).origin.search, c.kept);
+        const JournalStep step = JournalStep{catalogue::DeleteRows{{1}}};
+        ASSERT_TRUE(rec::ApplyStep(step, table));
+        copy.Record(JournalStep(step));
+        copy.Flush();
+        RecoveredWork work = rec::ReadRecoveryCopy(copy.File());
+        EXPECT_EQ(work.origin.search, c.kept);
+        EXPECT_EQ(work.origin.name, c.originName);
+        ExpectSameTable(table, work.table);
+        copy.WriteBaseFromTable(copy.BeginBase(), table, origin);
+        EXPECT_EQ(rec::ReadRecoveryCopy(copy.File()).origin.search, c.kept);
         copy.Remove();
     }
 }

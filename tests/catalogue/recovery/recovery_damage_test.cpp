@@ -217,6 +217,7 @@ TEST_F(DamagedCopyTest, CopyOfThePreviousVersionStillReads)
     const RecoveredWork work = ReadAs(bytes);
     ExpectSameTable(tables_.back(), work.table);
     EXPECT_FALSE(work.partial);
+    EXPECT_FALSE(work.origin.search);
 }
 
 // A copy whose read would take more memory than there is room for is too large, told before
