@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "catalogue/code_page_1251.h"
+#include "catalogue/delimited_field.h"
 #include "catalogue/delimited_rows.h"
 #include "catalogue/file/memory_room.h"
 
@@ -12,13 +13,6 @@ namespace catalogue {
 namespace {
 
 constexpr char Tab = '\t';
-constexpr char Quote = '"';
-
-bool NeedsQuotes(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return c == Tab || c == '\r' || c == '\n' || c == Quote; });
-}
 
 // Grows `out` by doubling so that `more` bytes fit, each time after a look at the memory there
 // is ("Out of memory" instead of the kernel's kill under a memory cgroup).
@@ -30,22 +24,6 @@ void MakeRoom(std::string& out, std::size_t more)
     const std::size_t wanted = std::max(2 * out.capacity(), out.size() + more);
     RequireMemory(wanted);
     out.reserve(wanted);
-}
-
-void AppendTextCell(std::string_view cell, std::string& out)
-{
-    if (!NeedsQuotes(cell)) {
-        AppendUtf8(cell, out);
-        return;
-    }
-    out.push_back(Quote);
-    for (std::size_t quote; (quote = cell.find(Quote)) != std::string_view::npos;) {
-        AppendUtf8(cell.substr(0, quote + 1), out);
-        out.push_back(Quote);
-        cell.remove_prefix(quote + 1);
-    }
-    AppendUtf8(cell, out);
-    out.push_back(Quote);
 }
 
 void AppendHtmlCell(std::string_view cell, std::string& out)
@@ -125,7 +103,7 @@ CopiedCells CopyCells(const Table& table, const CellRange& range)
             if (col > range.firstCol) {
                 copied.text.push_back(Tab);
             }
-            AppendTextCell(cell, copied.text);
+            AppendDelimitedField(cell, Tab, copied.text);
             if (html) {
                 MakeRoom(copied.html, 6 * cell.size() + 9);
                 AppendHtmlCell(cell, copied.html);

@@ -1,5 +1,6 @@
 #include "ui/output/CsvExport.h"
 
+#include "catalogue/delimited_field.h"
 #include "catalogue/file/memory_room.h"
 #include "catalogue/file/safe_file_write.h"
 #include "catalogue/table.h"
@@ -16,36 +17,8 @@ namespace {
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view LineEnd = "\r\n";
 constexpr char Separator = ';';
-constexpr char Quote = '"';
 // How many rows go between two looks at a stop request: a few milliseconds of work.
 constexpr int RowsPerStopCheck = 16384;
-
-// A plain loop: find_first_of looks each byte up in the set with a library call.
-bool NeedsQuotes(std::string_view text)
-{
-    for (const char c : text) {
-        if (c == Separator || c == Quote || c == '\r' || c == '\n') {
-            return true;
-        }
-    }
-    return false;
-}
-
-void AppendField(std::string_view text, std::string& csv)
-{
-    if (!NeedsQuotes(text)) {
-        AppendUtf8(text, csv);
-        return;
-    }
-    csv.push_back(Quote);
-    for (std::size_t quote; (quote = text.find(Quote)) != std::string_view::npos;) {
-        AppendUtf8(text.substr(0, quote + 1), csv);
-        csv.push_back(Quote);
-        text.remove_prefix(quote + 1);
-    }
-    AppendUtf8(text, csv);
-    csv.push_back(Quote);
-}
 
 void GrowText(std::string& csv, std::size_t bytes)
 {
@@ -93,7 +66,7 @@ std::string CsvText(const catalogue::Table& table, catalogue::Progress* progress
             if (col > 0) {
                 csv.push_back(Separator);
             }
-            AppendField(texts[col], csv);
+            catalogue::AppendDelimitedField(texts[col], Separator, csv);
         }
         csv.append(LineEnd);
     }
