@@ -36,11 +36,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTableView* Grid(TForm1& form)
-{
-    return Control<QTableView>(form, "StringGrid1");
-}
-
 QHeaderView* Header(TForm1& form)
 {
     return Grid(form)->horizontalHeader();
@@ -69,24 +64,6 @@ QRect CellRect(TForm1& form, int col, int row)
 void Select(TForm1& form, int col, int row)
 {
     Grid(form)->setCurrentIndex(form.CatalogueModel().IndexOfCell(col, row));
-}
-
-struct Cell
-{
-    int col;
-    int row;
-    bool operator==(const Cell&) const = default;
-};
-
-// The table's current cell, when the grid shows the same one; {-1, -1} otherwise.
-Cell Current(TForm1& form)
-{
-    const catalogue::Table& table = form.CatalogueTable();
-    const Cell cell{table.Col(), table.Row()};
-    if (Grid(form)->currentIndex() != form.CatalogueModel().IndexOfCell(cell.col, cell.row)) {
-        return {-1, -1};
-    }
-    return cell;
 }
 
 QWidget* Viewport(TForm1& form)

@@ -47,11 +47,6 @@ const std::vector<catalogue::RowTexts>& Shop()
     return rows;
 }
 
-QTableView* Grid(TForm1& form)
-{
-    return Control<QTableView>(form, "StringGrid1");
-}
-
 // Makes table cell (col, row) the current one, as a click in the grid does.
 void Select(TForm1& form, int col, int row)
 {
@@ -67,25 +62,6 @@ void SelectRange(TForm1& form, int firstCol, int firstRow, int lastCol, int last
     selection->select(
         QItemSelection(model.IndexOfCell(firstCol, firstRow), model.IndexOfCell(lastCol, lastRow)),
         QItemSelectionModel::ClearAndSelect);
-}
-
-struct Cell
-{
-    int col;
-    int row;
-    bool operator==(const Cell&) const = default;
-};
-
-// The table's current cell, after checking that the grid shows the same one.
-Cell Current(TForm1& form)
-{
-    const catalogue::Table& table = form.CatalogueTable();
-    const Cell cell{table.Col(), table.Row()};
-    if (Grid(form)->currentIndex() != form.CatalogueModel().IndexOfCell(cell.col, cell.row)) {
-        qWarning("the grid's current cell is not the table's");
-        return {-1, -1};
-    }
-    return cell;
 }
 
 QAction* Entry(TForm1& form, const char* name)

@@ -43,11 +43,6 @@ namespace {
 
 const QString Header = QStringLiteral("Тип|Наименование|Фирма изготовитель|Цена, руб|Количество");
 
-QTableView* Grid(TForm1& form)
-{
-    return Control<QTableView>(form, "StringGrid1");
-}
-
 // The cell of the grid at table row `row`, as the user sees it.
 QRect CellRect(TForm1& form, int col, int row)
 {

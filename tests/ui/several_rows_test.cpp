@@ -31,11 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTableView* Grid(TForm1& form)
-{
-    return Control<QTableView>(form, "StringGrid1");
-}
-
 QAction* Entry(TForm1& form, const char* name)
 {
     return Control<QAction>(form, name);
@@ -52,19 +47,6 @@ void SelectRange(TForm1& form, int firstCol, int firstRow, int lastCol, int last
     selection->select(
         QItemSelection(model.IndexOfCell(firstCol, firstRow), model.IndexOfCell(lastCol, lastRow)),
         QItemSelectionModel::ClearAndSelect);
-}
-
-struct Cell
-{
-    int col;
-    int row;
-    bool operator==(const Cell&) const = default;
-};
-
-Cell Current(TForm1& form)
-{
-    const catalogue::Table& table = form.CatalogueTable();
-    return {table.Col(), table.Row()};
 }
 
 // Five phones, the third with texts that need quotes in a copy and in a CSV file.

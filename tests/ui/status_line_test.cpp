@@ -38,11 +38,6 @@ QString G(QString text)
     return text.replace(u'_', Gap);
 }
 
-QTableView* Grid(TForm1& form)
-{
-    return Control<QTableView>(form, "StringGrid1");
-}
-
 QString Label(TForm1& form, const char* name)
 {
     QLabel* label = Control<QLabel>(form, name);

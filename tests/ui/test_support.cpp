@@ -2,6 +2,7 @@
 
 #include "document/CatalogueModel.h"
 
+#include <QTableView>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -59,6 +60,21 @@ QStringList RowsShown(TForm1& form)
         rows << cells.join(u'|');
     }
     return rows;
+}
+
+QTableView* Grid(TForm1& form)
+{
+    return Control<QTableView>(form, "StringGrid1");
+}
+
+Cell Current(TForm1& form)
+{
+    const catalogue::Table& table = form.CatalogueTable();
+    const Cell cell{table.Col(), table.Row()};
+    if (Grid(form)->currentIndex() != form.CatalogueModel().IndexOfCell(cell.col, cell.row)) {
+        return {-1, -1};
+    }
+    return cell;
 }
 
 } // namespace testing_ui

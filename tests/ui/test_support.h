@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTableView;
+
 #include <memory>
 #include <vector>
 
@@ -38,5 +40,19 @@ QString OpenStock(Program& program, const std::vector<catalogue::RowTexts>& rows
 // The grid's contents as shown: the header, then each data row, cells joined by '|'.
 QString HeaderShown(TForm1& form);
 QStringList RowsShown(TForm1& form);
+
+// The main window's grid.
+QTableView* Grid(TForm1& form);
+
+// A table cell, (column, row) as catalogue::Table counts them.
+struct Cell
+{
+    int col;
+    int row;
+    bool operator==(const Cell&) const = default;
+};
+
+// The table's current cell, when the grid shows the same one; {-1, -1} otherwise.
+Cell Current(TForm1& form);
 
 } // namespace testing_ui
