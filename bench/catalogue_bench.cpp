@@ -10,6 +10,7 @@
 // The data files go to $TMPDIR (or /tmp); 1,000,000 records are 104 MB, 10,000,000 are
 // 1.04 GB (and the run then needs about 8 GB of memory).
 
+#include "random_words.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +34,8 @@
 
 namespace {
 
+using bench::RandomWord;
+
 namespace fs = std::filesystem;
 using catalogue::RowTexts;
 using catalogue::Table;
@@ -49,21 +52,6 @@ const std::vector<std::string> kinds = {
     "\xD0\xE0\xE4\xE8\xEE\xF2\xE5\xEB\xE5\xF4\xEE\xED", // Радиотелефон
     "\xD1\xEE\xF2\xEE\xE2\xFB\xE9",                     // Сотовый
 };
-
-std::string RandomWord(std::mt19937& rng, int minLength, int maxLength)
-{
-    static const std::string letters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-"
-        "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
-        "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF";
-    std::uniform_int_distribution<int> length(minLength, maxLength);
-    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-    std::string word(static_cast<std::size_t>(length(rng)), ' ');
-    for (char& c : word) {
-        c = letters[pick(rng)];
-    }
-    return word;
-}
 
 struct Fixture
 {

@@ -9,6 +9,7 @@
 // The files go to $TMPDIR (or /tmp); 10,000,000 lines are about 0.8 GB of CSV beside the
 // 1.04 GB data file, and the run then needs about 8 GB of memory.
 
+#include "random_words.h"
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,8 @@
 
 namespace {
 
+using bench::RandomWord;
+
 namespace fs = std::filesystem;
 
 constexpr int Large = 1000000;
@@ -50,23 +53,6 @@ fs::path Folder()
         return fs::path(pattern);
     }();
     return folder;
-}
-
-// Windows-1251 letters and digits, so that the texts look like the shop's own and the UTF-8 of
-// the file holds two-byte characters.
-std::string RandomWord(std::mt19937& rng, int minLength, int maxLength)
-{
-    static const std::string letters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-"
-        "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
-        "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF";
-    std::uniform_int_distribution<int> length(minLength, maxLength);
-    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-    std::string word(static_cast<std::size_t>(length(rng)), ' ');
-    for (char& c : word) {
-        c = letters[pick(rng)];
-    }
-    return word;
 }
 
 struct Files
